@@ -1,0 +1,120 @@
+// ROM-set loading: whole files, the program ROM region by its layout, the sprite region by
+// interleaving file pairs, and the byte swap of low-byte-first words.
+#include "startup/rom.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+// Files are sized through a signed 32-bit position; anything of 2 GiB or more is refused.
+static const long ROM_MAX_FILE = 0x7FFFFFFF;
+
+// Joins dir and name with "/" into buf; a path that does not fit is refused (it could name
+// another file if cut short).
+static int join_path(char* buf, size_t size, const char* dir, const char* name)
+{
+    int n = snprintf(buf, size, "%s/%s", dir, name);
+    return (n < 0 || (size_t)n >= size) ? -1 : 0;
+}
+
+unsigned char* rom_read_file(const char* dir, const char* name, size_t* size)
+{
+    char path[1024];
+    if (join_path(path, sizeof path, dir, name) != 0) {
+        fprintf(stderr, "error: cannot open %s/%s\n", dir, name);
+        return nullptr;
+    }
+    FILE* f = fopen(path, "rb");
+    if (!f) {
+        fprintf(stderr, "error: cannot open %s\n", path);
+        return nullptr;
+    }
+    long length = -1;
+    if (fseek(f, 0, SEEK_END) == 0)
+        length = ftell(f);
+    if (length < 0 || length >= ROM_MAX_FILE || fseek(f, 0, SEEK_SET) != 0) {
+        fclose(f);
+        return nullptr;
+    }
+    // One spare byte so that an empty file still gets a buffer of its own.
+    unsigned char* buffer = (unsigned char*)malloc((size_t)length + 1);
+    if (!buffer) {
+        fclose(f);
+        return nullptr;
+    }
+    size_t got = fread(buffer, 1, (size_t)length, f);
+    fclose(f);
+    if (got != (size_t)length) {
+        free(buffer);
+        return nullptr;
+    }
+    *size = (size_t)length;
+    return buffer;
+}
+
+void rom_swap_bytes(unsigned char* data, size_t length)
+{
+    for (size_t i = 0; i + 1 < length; i += 2) {
+        unsigned char t = data[i];
+        data[i] = data[i + 1];
+        data[i + 1] = t;
+    }
+}
+
+unsigned char* rom_load_program(const char* rom_dir, const game_descriptor* game)
+{
+    unsigned char* region = (unsigned char*)calloc(game->program_size ? game->program_size : 1, 1);
+    if (!region)
+        return nullptr;
+    for (int i = 0; i < 8 && game->program_roms[i].file; i++) {
+        const program_rom_entry* e = &game->program_roms[i];
+        size_t size = 0;
+        unsigned char* file = rom_read_file(rom_dir, e->file, &size);
+        if (!file) {
+            free(region);
+            return nullptr;
+        }
+        if ((uint64_t)e->file_offset + e->length > size ||
+            (uint64_t)e->dest_offset + e->length > game->program_size) {
+            fprintf(stderr, "error: %s is smaller than the layout expects\n", e->file);
+            free(file);
+            free(region);
+            return nullptr;
+        }
+        memcpy(region + e->dest_offset, file + e->file_offset, e->length);
+        if (e->byteswap)
+            rom_swap_bytes(region + e->dest_offset, e->length);
+        free(file);
+    }
+    return region;
+}
+
+unsigned char* rom_load_sprites(const char* rom_dir, const game_descriptor* game)
+{
+    unsigned char* region = (unsigned char*)calloc(game->sprite_size ? game->sprite_size : 1, 1);
+    if (!region)
+        return nullptr;
+    uint64_t position = 0;
+    for (int i = 0; i < 8 && game->sprite_roms[i].even_file; i++) {
+        const sprite_rom_pair* p = &game->sprite_roms[i];
+        size_t even_size = 0, odd_size = 0;
+        unsigned char* even = rom_read_file(rom_dir, p->even_file, &even_size);
+        unsigned char* odd = p->odd_file ? rom_read_file(rom_dir, p->odd_file, &odd_size) : nullptr;
+        if (!even || !odd || even_size != odd_size ||
+            position + 2 * (uint64_t)even_size > game->sprite_size) {
+            free(even);
+            free(odd);
+            free(region);
+            return nullptr;
+        }
+        unsigned char* out = region + position;
+        for (size_t j = 0; j < even_size; j++) {
+            out[2 * j] = even[j];
+            out[2 * j + 1] = odd[j];
+        }
+        free(even);
+        free(odd);
+        position += 2 * (uint64_t)even_size;
+    }
+    return region;
+}
