@@ -1,0 +1,7 @@
+// Generated: the entry table. No routine has been translated yet, so the table has no rows and
+// the runtime runs the whole program in the interpreter.
+#include "generated/program.h"
+
+// One zeroed placeholder row, since C++ has no empty arrays; entry_count says it is not a row.
+const native_entry entry_table[1] = {};
+const uint64_t entry_count = 0;

@@ -1,0 +1,260 @@
+// The runtime's entry point: start-up in its fixed order, the machine reset, the 264-scanline
+// frame loop and the end of run.
+#include "startup/runtime.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "audio/audio.h"
+#include "bus/bus.h"
+#include "bus/io.h"
+#include "exec/exec.h"
+#include "exec/profile.h"
+#include "exec/verify.h"
+#include "host/crash.h"
+#include "host/host.h"
+#include "host/outfile.h"
+#include "startup/options.h"
+#include "startup/rom.h"
+#include "startup/script.h"
+#include "video/video.h"
+
+int64_t frame_base_cycles = 0;
+int64_t watchdog_deadline = 0;
+uint32_t framebuffer[SCREEN_WIDTH * SCREEN_HEIGHT];
+stereo_frame frame_samples[FRAME_SAMPLES_MAX];
+
+// Sizes that the consumers of the system files read without being told the length.
+static const size_t SYSTEM_ROM_BYTES = 0x20000;
+static const size_t SYSTEM_FIX_BYTES = 0x20000;
+static const size_t SYSTEM_SOUND_BYTES = 0x20000;
+static const size_t ZOOM_TABLE_BYTES = 0x10000;
+
+// The ROM set as start-up keeps it for the whole run.
+struct rom_set {
+    unsigned char* program;
+    unsigned char* system;
+    size_t system_size;
+    unsigned char* system_fix;
+    size_t system_fix_size;
+    unsigned char* system_sound;
+    size_t system_sound_size;
+    unsigned char* zoom;
+    size_t zoom_size;
+    unsigned char* sprites;
+    unsigned char* fix;
+    size_t fix_size;
+    unsigned char* sound;
+    size_t sound_size;
+    const uint8_t* samples[8];
+    size_t sample_sizes[8];
+    int sample_count;
+};
+
+static run_options options;
+static rom_set roms;
+
+void watchdog_kick(void)
+{
+    watchdog_deadline = cpu_state.cycles + RUNTIME_WATCHDOG_PERIOD;
+}
+
+static void machine_reset(void)
+{
+    bus_map_reset();
+    video_chip_reset();
+    video_set_palette_bank(0);
+    video_set_fix_source(1);
+    audio_select_rom(1);
+    audio_reset();
+    exec_reset_cpu();
+    watchdog_deadline = cpu_state.cycles + RUNTIME_WATCHDOG_PERIOD;
+    irq_pending = IRQ_RESET;
+}
+
+// Reads the eight images of the first group, every one of them before any is checked.
+static int load_rom_set(const game_descriptor* game)
+{
+    const char* rom = options.rom_path;
+    const char* bios = options.bios_path;
+    roms.program = rom_load_program(rom, game);
+    roms.system = rom_read_file(bios, options.bios_file, &roms.system_size);
+    roms.system_fix = rom_read_file(bios, "vkfix.bin", &roms.system_fix_size);
+    roms.system_sound = rom_read_file(bios, "vksnd.bin", &roms.system_sound_size);
+    roms.zoom = rom_read_file(bios, "vkzoom.bin", &roms.zoom_size);
+    roms.sprites = rom_load_sprites(rom, game);
+    roms.fix = rom_read_file(rom, game->fix_rom, &roms.fix_size);
+    roms.sound = rom_read_file(rom, game->sound_rom, &roms.sound_size);
+    if (!roms.program || !roms.system || !roms.system_fix || !roms.system_sound || !roms.zoom ||
+        !roms.sprites || !roms.fix || !roms.sound) {
+        fprintf(stderr, "error: missing ROM files; see docs/running.md for the expected set\n");
+        return -1;
+    }
+    if (roms.system_size < SYSTEM_ROM_BYTES) {
+        fprintf(stderr, "error: %s is not a 128 KB system ROM\n", options.bios_file);
+        return -1;
+    }
+    // The fix decoder, the zoom copy and the sound processor read these files to a fixed
+    // length; a shorter file is refused here so that nothing is read past its end.
+    struct { const char* name; size_t size, need; } fixed[] = {
+        {"vkfix.bin", roms.system_fix_size, SYSTEM_FIX_BYTES},
+        {"vksnd.bin", roms.system_sound_size, SYSTEM_SOUND_BYTES},
+        {"vkzoom.bin", roms.zoom_size, ZOOM_TABLE_BYTES},
+    };
+    for (const auto& f : fixed) {
+        if (f.size < f.need) {
+            fprintf(stderr, "error: %s is smaller than %zu bytes\n", f.name, f.need);
+            return -1;
+        }
+    }
+    rom_swap_bytes(roms.system, SYSTEM_ROM_BYTES);
+    roms.sample_count = 0;
+    for (int i = 0; i < 8 && game->sample_roms[i]; i++) {
+        size_t size = 0;
+        unsigned char* data = rom_read_file(rom, game->sample_roms[i], &size);
+        if (!data)
+            return -1;
+        roms.samples[i] = data;
+        roms.sample_sizes[i] = size;
+        roms.sample_count = i + 1;
+    }
+    return 0;
+}
+
+// Everything between the command line and the first machine reset. Returns an exit status, or
+// -1 when start-up succeeded.
+static int start_up(int argc, char** argv, const game_descriptor* game,
+                    const native_entry* entries, size_t entry_count)
+{
+    crash_handler_install();
+    if (options_parse(argc, argv, &options) != 0)
+        return 2;
+    if (options.input_path && script_load(options.input_path) != 0)
+        return 1;
+    if (load_rom_set(game) != 0)
+        return 1;
+
+    bus_config config;
+    config.prom = roms.program;
+    config.prom_size = game->program_size;
+    config.sysrom = roms.system;
+    config.backup_present = 1;
+    if (bus_map_init(&config) != 0)
+        return 1;
+    io_init(1);
+    if (video_init(roms.sprites, game->sprite_size, roms.fix, roms.fix_size, roms.system_fix,
+                   roms.zoom, game->fix_bank_type) != 0)
+        return 1;
+    free(roms.sprites);
+    roms.sprites = nullptr;
+    if (audio_init(roms.sound, roms.sound_size, roms.system_sound, roms.samples,
+                   roms.sample_sizes, roms.sample_count) != 0)
+        return 1;
+    int interp_only = options.interp || entry_count == 0;
+    exec_init(entries, entry_count, interp_only);
+    verify_set_enabled(options.verify);
+    if (host_open(game->title, options.scale, options.fullscreen, options.headless,
+                  options.record_path) != 0)
+        return 1;
+    if (options.mute)
+        host_set_mute();
+    if (options.wav_path && wav_open(options.wav_path) != 0)
+        return 1;
+    fprintf(stderr, "[quillon] %s: %zu recompiled entry points%s\n", game->short_name,
+            entry_count, interp_only ? ", interpreter only" : "");
+    return -1;
+}
+
+static void apply_script(int32_t frame, input_state* record)
+{
+    for (int i = 0; i < script_event_count; i++) {
+        const script_event* e = &script_events[i];
+        if (e->first_frame > frame || frame > e->last_frame)
+            continue;
+        const input_state* b = &e->buttons;
+        record->p1 |= b->p1;
+        record->p2 |= b->p2;
+        record->start1 |= b->start1;
+        record->start2 |= b->start2;
+        record->select1 |= b->select1;
+        record->coin1 |= b->coin1;
+        record->coin2 |= b->coin2;
+        record->service |= b->service;
+        record->test |= b->test;
+    }
+}
+
+// Runs the 264 scanlines of one frame and moves the frame base on before the last one.
+static void run_frame_scanlines(void)
+{
+    int64_t base = frame_base_cycles;
+    for (int k = 0; k < RUNTIME_FRAME_LINES; k++) {
+        exec_run_until(base + RUNTIME_LINE_CYCLES * k);
+        if (k >= 16 && k <= 239)
+            video_render_line(k - 16, framebuffer + SCREEN_WIDTH * (k - 16));
+        if (k == RUNTIME_VBLANK_LINE) {
+            exec_run_until(base + RUNTIME_LINE_CYCLES * RUNTIME_VBLANK_LINE + RUNTIME_VBLANK_OFFSET);
+            video_vblank();
+        }
+    }
+    frame_base_cycles = base + RUNTIME_FRAME_CYCLES;
+    exec_run_until(frame_base_cycles);
+}
+
+static void save_screenshots(int32_t frame)
+{
+    for (int i = 0; i < options.screenshot_count; i++) {
+        const screenshot_request* r = &options.screenshots[i];
+        if (r->frame != frame)
+            continue;
+        if (png_write_file(r->path, framebuffer, SCREEN_WIDTH, SCREEN_HEIGHT) == 0)
+            fprintf(stderr, "[quillon] frame %ld -> %s\n", (long)frame, r->path);
+        else
+            fprintf(stderr, "error: cannot write %s\n", r->path);
+    }
+}
+
+static void frame_loop(void)
+{
+    // The frame number stops at the largest signed 32-bit value rather than wrapping.
+    for (int32_t j = 0;; j = j < INT32_MAX ? j + 1 : j) {
+        if (options.frames >= 0 && j >= options.frames)
+            break;
+        input_state record;
+        memset(&record, 0, sizeof record);
+        if (!host_output_frame(j == 0 ? nullptr : framebuffer, &record))
+            break;
+        apply_script(j, &record);
+        io_set_inputs(&record);
+        run_frame_scanlines();
+        audio_catch_up();
+        size_t n = audio_end_frame(frame_samples, FRAME_SAMPLES_MAX);
+        audio_output_frame(frame_samples, n);
+        save_screenshots(j);
+    }
+}
+
+int runtime_main(int argc, char** argv, const game_descriptor* game, const native_entry* entries,
+                 size_t entry_count)
+{
+    int status = start_up(argc, argv, game, entries, entry_count);
+    if (status >= 0)
+        return status;
+    cpu_state.cycles = 0;
+    frame_base_cycles = 0;
+    machine_reset();
+
+    frame_loop();
+
+    input_state last;
+    memset(&last, 0, sizeof last);
+    host_output_frame(framebuffer, &last);
+    profile_report();
+    if (options.misses_path)
+        profile_write_misses(options.misses_path);
+    host_close();
+    video_free();
+    audio_shutdown();
+    return 0;
+}

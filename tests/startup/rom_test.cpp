@@ -1,0 +1,188 @@
+// ROM-set loading: whole files, the program layout, sprite pairs and the byte swap.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "startup/rom.h"
+#include "test_files.h"
+
+namespace {
+
+class RomTest : public testing::Test {
+protected:
+    void SetUp() override { dir = make_temp_dir(); }
+    std::string file(const char* name) { return dir + "/" + name; }
+    // Captures what the call printed.
+    template <typename F> unsigned char* quiet(F f)
+    {
+        testing::internal::CaptureStderr();
+        unsigned char* r = f();
+        err = testing::internal::GetCapturedStderr();
+        return r;
+    }
+    std::string dir, err;
+};
+
+game_descriptor small_game()
+{
+    game_descriptor g = {};
+    g.program_size = 0x40;
+    g.program_roms[0] = {"p1.bin", 0, 0, 0x10, 1};
+    g.program_roms[1] = {"p2.bin", 4, 0x20, 0x10, 0};
+    g.sprite_size = 0x40;
+    g.sprite_roms[0] = {"c1.bin", "c2.bin"};
+    g.sprite_roms[1] = {"c3.bin", "c4.bin"};
+    return g;
+}
+
+TEST_F(RomTest, ReadFileWholeAndEmpty)
+{
+    write_bytes(file("a.bin"), pattern_bytes(300, 7));
+    write_bytes(file("empty.bin"), {});
+    size_t size = 99;
+    unsigned char* a = rom_read_file(dir.c_str(), "a.bin", &size);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(size, 300u);
+    EXPECT_EQ(std::vector<unsigned char>(a, a + 300), pattern_bytes(300, 7));
+    free(a);
+    unsigned char* e = rom_read_file(dir.c_str(), "empty.bin", &size);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(size, 0u);
+    free(e);
+}
+
+TEST_F(RomTest, MissingFileReportsTheJoinedPathAndKeepsTheSize)
+{
+    size_t size = 5;
+    EXPECT_EQ(quiet([&] { return rom_read_file(dir.c_str(), "none.bin", &size); }), nullptr);
+    EXPECT_EQ(err, "error: cannot open " + dir + "/none.bin\n");
+    EXPECT_EQ(size, 5u);
+    // A trailing slash on the directory gives two slashes in a row and still works.
+    write_bytes(file("x.bin"), {1, 2});
+    unsigned char* x = rom_read_file((dir + "/").c_str(), "x.bin", &size);
+    ASSERT_NE(x, nullptr);
+    EXPECT_EQ(size, 2u);
+    free(x);
+    EXPECT_EQ(quiet([&] { return rom_read_file((dir + "/").c_str(), "y.bin", &size); }), nullptr);
+    EXPECT_EQ(err, "error: cannot open " + dir + "//y.bin\n");
+}
+
+TEST_F(RomTest, PathsThatDoNotFitAreRefusedNotCut)
+{
+    std::string long_name(1100, 'n');
+    size_t size = 0;
+    EXPECT_EQ(quiet([&] { return rom_read_file(dir.c_str(), long_name.c_str(), &size); }), nullptr);
+    EXPECT_EQ(err, "error: cannot open " + dir + "/" + long_name + "\n");
+    // A directory is not a readable file.
+    EXPECT_EQ(quiet([&] { return rom_read_file("/", "tmp", &size); }), nullptr);
+}
+
+TEST_F(RomTest, ProgramLayoutCopiesAndSwaps)
+{
+    write_bytes(file("p1.bin"), pattern_bytes(0x10, 0x00));
+    write_bytes(file("p2.bin"), pattern_bytes(0x18, 0x80)); // longer than its layout: accepted
+    game_descriptor g = small_game();
+    unsigned char* region = rom_load_program(dir.c_str(), &g);
+    ASSERT_NE(region, nullptr);
+    for (int i = 0; i < 0x10; i++)
+        EXPECT_EQ(region[i], (unsigned char)(i ^ 1)) << i; // swapped words
+    for (int i = 0x10; i < 0x20; i++)
+        EXPECT_EQ(region[i], 0) << i;
+    for (int i = 0; i < 0x10; i++)
+        EXPECT_EQ(region[0x20 + i], (unsigned char)(0x84 + i)) << i; // from file offset 4
+    for (int i = 0x30; i < 0x40; i++)
+        EXPECT_EQ(region[i], 0) << i;
+    free(region);
+}
+
+TEST_F(RomTest, ProgramFileSmallerThanItsLayout)
+{
+    write_bytes(file("p1.bin"), pattern_bytes(0x10, 0));
+    write_bytes(file("p2.bin"), pattern_bytes(0x13, 0)); // needs 4 + 0x10
+    game_descriptor g = small_game();
+    EXPECT_EQ(quiet([&] { return rom_load_program(dir.c_str(), &g); }), nullptr);
+    EXPECT_EQ(err, "error: p2.bin is smaller than the layout expects\n");
+    // An entry that would end past the region is refused the same way.
+    g.program_roms[1].dest_offset = 0x38;
+    write_bytes(file("p2.bin"), pattern_bytes(0x20, 0));
+    EXPECT_EQ(quiet([&] { return rom_load_program(dir.c_str(), &g); }), nullptr);
+    EXPECT_EQ(err, "error: p2.bin is smaller than the layout expects\n");
+}
+
+TEST_F(RomTest, ProgramStopsAtTheFirstMissingFile)
+{
+    game_descriptor g = small_game();
+    EXPECT_EQ(quiet([&] { return rom_load_program(dir.c_str(), &g); }), nullptr);
+    EXPECT_EQ(err, "error: cannot open " + dir + "/p1.bin\n"); // p2.bin is not tried
+}
+
+TEST_F(RomTest, SpritePairsInterleaveBackToBack)
+{
+    write_bytes(file("c1.bin"), pattern_bytes(8, 0x10));
+    write_bytes(file("c2.bin"), pattern_bytes(8, 0x20));
+    write_bytes(file("c3.bin"), pattern_bytes(4, 0x30));
+    write_bytes(file("c4.bin"), pattern_bytes(4, 0x40));
+    game_descriptor g = small_game();
+    unsigned char* region = rom_load_sprites(dir.c_str(), &g);
+    ASSERT_NE(region, nullptr);
+    for (int j = 0; j < 8; j++) {
+        EXPECT_EQ(region[2 * j], 0x10 + j);
+        EXPECT_EQ(region[2 * j + 1], 0x20 + j);
+    }
+    for (int j = 0; j < 4; j++) {
+        EXPECT_EQ(region[16 + 2 * j], 0x30 + j);
+        EXPECT_EQ(region[16 + 2 * j + 1], 0x40 + j);
+    }
+    for (int i = 24; i < 0x40; i++)
+        EXPECT_EQ(region[i], 0);
+    free(region);
+}
+
+TEST_F(RomTest, SpritePairFailures)
+{
+    game_descriptor g = small_game();
+    // Unequal pair: no message of its own.
+    write_bytes(file("c1.bin"), pattern_bytes(8, 0));
+    write_bytes(file("c2.bin"), pattern_bytes(6, 0));
+    EXPECT_EQ(quiet([&] { return rom_load_sprites(dir.c_str(), &g); }), nullptr);
+    EXPECT_EQ(err, "");
+    // Pairs overflowing the region.
+    write_bytes(file("c2.bin"), pattern_bytes(8, 0));
+    write_bytes(file("c3.bin"), pattern_bytes(25, 0));
+    write_bytes(file("c4.bin"), pattern_bytes(25, 0));
+    EXPECT_EQ(quiet([&] { return rom_load_sprites(dir.c_str(), &g); }), nullptr);
+    EXPECT_EQ(err, "");
+    // Exactly full is fine.
+    write_bytes(file("c3.bin"), pattern_bytes(24, 0));
+    write_bytes(file("c4.bin"), pattern_bytes(24, 0));
+    unsigned char* full = quiet([&] { return rom_load_sprites(dir.c_str(), &g); });
+    EXPECT_NE(full, nullptr);
+    free(full);
+}
+
+TEST_F(RomTest, MissingEvenFileReportsBothFilesOfThePair)
+{
+    game_descriptor g = small_game();
+    EXPECT_EQ(quiet([&] { return rom_load_sprites(dir.c_str(), &g); }), nullptr);
+    EXPECT_EQ(err, "error: cannot open " + dir + "/c1.bin\nerror: cannot open " + dir + "/c2.bin\n");
+    write_bytes(file("c2.bin"), pattern_bytes(8, 0));
+    EXPECT_EQ(quiet([&] { return rom_load_sprites(dir.c_str(), &g); }), nullptr);
+    EXPECT_EQ(err, "error: cannot open " + dir + "/c1.bin\n");
+}
+
+TEST(RomSwapTest, SwapsWordsAndLeavesATrailingByte)
+{
+    struct { std::vector<unsigned char> in, out; } cases[] = {
+        {{}, {}},
+        {{1}, {1}},
+        {{1, 2}, {2, 1}},
+        {{1, 2, 3, 4, 5}, {2, 1, 4, 3, 5}},
+    };
+    for (auto c : cases) {
+        rom_swap_bytes(c.in.data(), c.in.size());
+        EXPECT_EQ(c.in, c.out);
+    }
+}
+
+} // namespace
