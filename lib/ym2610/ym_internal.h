@@ -1,0 +1,207 @@
+// Internals of the YM2610 emulation shared by its generators: the chip's tables, the state
+// records of the FM engine, SSG, ADPCM-A and ADPCM-B, and the functions that step them.
+// Nothing outside lib/ym2610 includes this.
+#pragma once
+
+#include "ymfm_opn.h"
+
+#include <cstdint>
+
+namespace ymfm
+{
+
+// ---- Tables (ym_tables.cpp), filled once by ym_tables_init ----
+
+// Full-wave log-sin: (attenuation in 1/256 of a doubling << 1) | sign, for a 10-bit phase.
+extern uint16_t ym_sin_table[1024];
+// Linear 13-bit magnitude for the low 8 bits of an attenuation; shift right by its high bits.
+extern uint16_t ym_exp_table[256];
+// Envelope rate -> counter shift, and the increments of the 8 counter phases.
+extern uint8_t ym_eg_shift[64];
+extern uint8_t ym_eg_inc[64][8];
+// Detune per detune magnitude (0-3) and key code (0-31), in phase-increment units.
+extern const uint8_t ym_detune_table[4][32];
+// LFO phase-modulation depth per PMS (0-7) and quarter-wave step (0-7).
+extern const uint8_t ym_pm_table[8][8];
+// LFO: samples per LFO step for the eight rates.
+extern const uint8_t ym_lfo_divider[8];
+// SSG amplitude for the 32 volume levels (0 silent, 31 loudest, 1.5 dB apart).
+extern int32_t ym_ssg_volume[32];
+// ADPCM-A: decoder step sizes, step-index changes, and gain (x256) per 0.75 dB attenuation.
+extern const int16_t ym_adpcma_steps[49];
+extern const int8_t ym_adpcma_index_shift[8];
+extern int32_t ym_adpcma_gain[128];
+// ADPCM-B step-size multipliers (x64).
+extern const uint8_t ym_adpcmb_scale[8];
+
+void ym_tables_init();
+
+// ---- FM ----
+
+enum ym_eg_state : uint8_t
+{
+	YM_EG_ATTACK = 0,
+	YM_EG_DECAY = 1,
+	YM_EG_SUSTAIN = 2,
+	YM_EG_RELEASE = 3
+};
+
+// Attenuation (10 bits) from which an operator's output is exactly zero.
+constexpr uint32_t YM_SILENT_ATT = 832;
+
+struct ym_operator
+{
+	uint32_t phase;   // 20-bit phase accumulator
+	uint32_t inc;     // phase increment per sample, with detune, multiple and LFO PM applied
+	uint16_t att;     // envelope attenuation, 0 (loud) to 0x3FF
+	uint16_t eff;     // attenuation the output uses: envelope + TL + AM, SSG-EG inversion, <= 0x3FF
+	uint16_t tl;      // total level << 3
+	uint16_t sl;      // sustain level as an attenuation
+	uint8_t state;    // ym_eg_state
+	uint8_t key;      // key on
+	uint8_t rate[4];  // effective rate (0-63) for attack, decay, sustain and release
+	uint8_t dt;       // detune, 3 bits
+	uint8_t mul;      // multiple, 4 bits
+	uint8_t ks;       // key scale, 2 bits
+	uint8_t ar, dr, sr, rr;
+	uint8_t am_on;    // amplitude modulation enable
+	uint8_t ssg;      // SSG-EG mode, 4 bits (bit 3 enable, 2 attack, 1 alternate, 0 hold)
+	uint8_t ssg_inv;  // SSG-EG output inversion toggled by alternate mode
+};
+
+// Operators in S1, S2, S3, S4 order.
+struct ym_channel
+{
+	ym_operator op[4];
+	uint16_t fnum;      // 11 bits
+	uint8_t block;      // 3 bits
+	uint8_t kc;         // key code (block << 2 | note), 5 bits
+	uint8_t alg, fb;
+	uint8_t pan;        // bit 1 left, bit 0 right
+	uint8_t ams, pms;
+	int16_t pm_offset;  // LFO PM offset the increments were computed with
+	uint8_t silent;     // all four operators at YM_SILENT_ATT or beyond
+	int32_t fb_prev[2]; // the last two outputs of S1
+};
+
+struct ym_fm
+{
+	ym_channel ch[6];
+	uint8_t channel_mask;
+	uint8_t fnum_latch;   // high F-number byte waiting for the low write
+	uint8_t lfo_on, lfo_rate;
+	uint8_t lfo_step;     // 7-bit LFO position
+	uint8_t lfo_count;    // samples since the last LFO step
+	uint8_t lfo_am;       // triangle 0..126 for AM
+	uint8_t eg_div;       // samples since the last envelope clock (0-2)
+	uint32_t eg_count;    // envelope clock counter
+	uint8_t timer_a_hi, timer_a_lo, timer_b;
+	uint8_t mode;         // register 0x27
+	uint8_t status;       // bit 0 timer A flag, bit 1 timer B flag
+	uint8_t irq;
+};
+
+void ym_fm_reset(ym_fm *fm);
+// A write of register reg (0x20-0xFF) of bank 0 or 1; 0x24-0x27 are handled by the chip.
+void ym_fm_write(ym_fm *fm, int bank, uint8_t reg, uint8_t data);
+// One sample: advances LFO, envelopes and phases, adds the channels to *left and *right.
+void ym_fm_generate(ym_fm *fm, int32_t *left, int32_t *right);
+
+// ---- SSG ----
+
+struct ym_ssg
+{
+	uint8_t regs[16];
+	uint32_t tone_count[3];  // input clocks since the last toggle
+	uint8_t tone_out[3];
+	uint32_t noise_count;
+	uint32_t lfsr;           // 17-bit noise shift register
+	uint32_t env_count;
+	uint8_t env_step;        // 0-31 within the current ramp
+	uint8_t env_inv;         // 0 rising, 31 falling (level = step ^ inv)
+	uint8_t env_hold;
+};
+
+void ym_ssg_reset(ym_ssg *ssg);
+void ym_ssg_write(ym_ssg *ssg, uint8_t reg, uint8_t data);
+uint8_t ym_ssg_read(const ym_ssg *ssg, uint8_t reg);
+// One output frame (144 input clocks) of the three mixed channels.
+int32_t ym_ssg_generate(ym_ssg *ssg);
+
+// ---- ADPCM ----
+
+struct ym_adpcma_channel
+{
+	uint32_t start;     // byte address
+	uint32_t end;       // last byte address
+	uint32_t addr;      // nibble address of the next nibble
+	int32_t acc;        // 12-bit signed accumulator
+	int32_t step_idx;
+	int32_t out;        // acc scaled by the channel's gain
+	uint8_t playing;
+	uint8_t cur_byte;
+	uint8_t pan;        // bit 1 left, bit 0 right
+};
+
+struct ym_adpcma
+{
+	ym_adpcma_channel ch[6];
+	uint8_t regs[0x30];
+	uint8_t divider;    // output frames since the last decode (one nibble per 3 frames)
+	int32_t out_l, out_r;
+};
+
+struct ym_adpcmb
+{
+	uint8_t regs[0x10]; // registers 0x10-0x1F of bank 0
+	uint32_t start, end;
+	uint32_t addr;      // nibble address
+	uint32_t pos;       // 16-bit fraction of the current nibble
+	int32_t acc, prev, step;
+	uint8_t playing;
+	uint8_t cur_byte;
+};
+
+struct ym_chip;
+
+void ym_adpcma_reset(ym_adpcma *a);
+void ym_adpcma_write(ym_chip *chip, uint8_t reg, uint8_t data);
+void ym_adpcma_clock(ym_chip *chip);
+void ym_adpcmb_reset(ym_adpcmb *b);
+void ym_adpcmb_write(ym_chip *chip, uint8_t reg, uint8_t data);
+// One output frame of ADPCM-B, added to *left and *right.
+void ym_adpcmb_generate(ym_chip *chip, int32_t *left, int32_t *right);
+
+// ---- The chip ----
+
+// Connects the host interface's engine pointer to a chip.
+class ym_engine_link : public ymfm_engine_callbacks
+{
+public:
+	ym_chip *chip = nullptr;
+	void engine_timer_expired(uint32_t tnum) override;
+	void engine_check_interrupts() override;
+	void engine_mode_write(uint8_t data) override;
+};
+
+struct ym_chip
+{
+	ymfm_interface *intf;
+	ym_engine_link link;
+	uint16_t address;     // register address, bit 8 set for bank 1
+	uint8_t fidelity;
+	uint8_t eos_flags;    // end-of-sample flags: bits 0-5 ADPCM-A, bit 7 ADPCM-B
+	uint8_t flag_ctrl;    // flag control: set bits clear their flags and hold them clear
+	ym_fm fm;
+	ym_ssg ssg;
+	ym_adpcma adpcma;
+	ym_adpcmb adpcmb;
+};
+
+// Raises end-of-sample flags unless the flag control holds them.
+inline void ym_set_eos(ym_chip *chip, uint8_t bits)
+{
+	chip->eos_flags |= uint8_t(bits & ~chip->flag_ctrl);
+}
+
+} // namespace ymfm

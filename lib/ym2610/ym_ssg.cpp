@@ -1,0 +1,237 @@
+// The SSG: three square-wave tones, a noise generator, the mixer and one envelope generator.
+// Each output frame (144 input clocks) is the exact average of the channels' levels over the
+// frame, so tones keep their pitch and the output stays between 0 and the level.
+//
+// Registers (bank 0):
+//   0x00/0x01, 0x02/0x03, 0x04/0x05  tone period of A, B, C: 8 low bits, ---- HHHH
+//   0x06  ---N NNNN   noise period
+//   0x07  --CB AcbA   mixer: noise off C B A (bits 5-3), tone off C B A (bits 2-0)
+//   0x08-0x0A  ---M LLLL   M = envelope level, else fixed level L
+//   0x0B/0x0C  envelope period, low and high byte
+//   0x0D  ---- CAlH   envelope shape: continue, attack, alternate, hold
+// A tone toggles every 32 x period input clocks (8 MHz / (64 x period)); the noise register
+// shifts every 64 x period clocks; the envelope steps through 32 levels every 32 x period clocks.
+#include "ym_internal.h"
+
+#include <cstring>
+
+namespace ymfm
+{
+
+static const uint8_t reg_mask[16] = { 0xff, 0x0f, 0xff, 0x0f, 0xff, 0x0f, 0x1f, 0xff,
+	                                  0x1f, 0x1f, 0x1f, 0xff, 0xff, 0x0f, 0xff, 0xff };
+
+static uint32_t tone_half(const ym_ssg *ssg, int c)
+{
+	uint32_t p = ssg->regs[c * 2] | ((ssg->regs[c * 2 + 1] & 15u) << 8);
+	return (p ? p : 1) * 32;
+}
+
+static uint32_t noise_period(const ym_ssg *ssg)
+{
+	uint32_t p = ssg->regs[6] & 31;
+	return (p ? p : 1) * 64;
+}
+
+static uint32_t env_period(const ym_ssg *ssg)
+{
+	uint32_t p = ssg->regs[11] | (uint32_t(ssg->regs[12]) << 8);
+	return (p ? p : 1) * 32;
+}
+
+static void env_restart(ym_ssg *ssg)
+{
+	ssg->env_count = 0;
+	ssg->env_step = 0;
+	ssg->env_hold = 0;
+	ssg->env_inv = (ssg->regs[13] & 4) ? 0 : 31;
+}
+
+// Advances the envelope by n steps.
+static void env_advance(ym_ssg *ssg, uint32_t n)
+{
+	if (ssg->env_hold || n == 0)
+		return;
+	uint32_t total = ssg->env_step + n;
+	if (total < 32)
+	{
+		ssg->env_step = uint8_t(total);
+		return;
+	}
+	uint8_t shape = ssg->regs[13];
+	if (!(shape & 8) || (shape & 1))
+	{
+		// One ramp, then hold: at 0 without continue, else at the final level (flipped by alternate).
+		uint32_t held = 0;
+		if (shape & 8)
+		{
+			held = 31u ^ ssg->env_inv;
+			if (shape & 2)
+				held ^= 31;
+		}
+		ssg->env_step = 31;
+		ssg->env_inv = uint8_t(31 ^ held);
+		ssg->env_hold = 1;
+		return;
+	}
+	if ((shape & 2) && ((total / 32) & 1))
+		ssg->env_inv ^= 31;
+	ssg->env_step = uint8_t(total & 31);
+}
+
+void ym_ssg_reset(ym_ssg *ssg)
+{
+	std::memset(ssg, 0, sizeof(*ssg));
+	ssg->lfsr = 1;
+	env_restart(ssg);
+	ssg->env_hold = 1;
+	ssg->env_inv = 0;
+	ssg->env_step = 0;
+}
+
+void ym_ssg_write(ym_ssg *ssg, uint8_t reg, uint8_t data)
+{
+	reg &= 15;
+	ssg->regs[reg] = data & reg_mask[reg];
+	if (reg == 13)
+		env_restart(ssg);
+}
+
+uint8_t ym_ssg_read(const ym_ssg *ssg, uint8_t reg)
+{
+	return ssg->regs[reg & 15];
+}
+
+static int32_t channel_level(const ym_ssg *ssg, int c)
+{
+	uint8_t mix = ssg->regs[7];
+	uint32_t tone = ssg->tone_out[c] | ((mix >> c) & 1);
+	uint32_t noise = (ssg->lfsr & 1) | ((mix >> (c + 3)) & 1);
+	if (!(tone & noise))
+		return 0;
+	uint8_t v = ssg->regs[8 + c];
+	if (v & 16)
+		return ym_ssg_volume[ssg->env_step ^ ssg->env_inv];
+	return v ? ym_ssg_volume[v * 2 + 1] : 0;
+}
+
+static void noise_shift(ym_ssg *ssg)
+{
+	uint32_t bit = (ssg->lfsr ^ (ssg->lfsr >> 3)) & 1;
+	ssg->lfsr = (ssg->lfsr >> 1) | (bit << 16);
+}
+
+// Clocks until the next change of any channel's level, at most limit.
+static uint32_t next_event(const ym_ssg *ssg, uint32_t limit, bool noise, bool env)
+{
+	uint32_t dt = limit;
+	for (int c = 0; c < 3; c++)
+	{
+		uint32_t h = tone_half(ssg, c);
+		uint32_t t = ssg->tone_count[c] >= h ? 0 : h - ssg->tone_count[c];
+		dt = t < dt ? t : dt;
+	}
+	if (noise)
+	{
+		uint32_t p = noise_period(ssg);
+		uint32_t t = ssg->noise_count >= p ? 0 : p - ssg->noise_count;
+		dt = t < dt ? t : dt;
+	}
+	if (env)
+	{
+		uint32_t p = env_period(ssg);
+		uint32_t t = ssg->env_count >= p ? 0 : p - ssg->env_count;
+		dt = t < dt ? t : dt;
+	}
+	return dt;
+}
+
+// Moves every counter on by dt clocks; the noise and envelope only when tracked (else at frame end).
+static void advance(ym_ssg *ssg, uint32_t dt, bool noise, bool env)
+{
+	for (int c = 0; c < 3; c++)
+	{
+		ssg->tone_count[c] += dt;
+		if (ssg->tone_count[c] >= tone_half(ssg, c))
+		{
+			ssg->tone_count[c] = 0;
+			ssg->tone_out[c] ^= 1;
+		}
+	}
+	if (noise)
+	{
+		ssg->noise_count += dt;
+		if (ssg->noise_count >= noise_period(ssg))
+		{
+			ssg->noise_count = 0;
+			noise_shift(ssg);
+		}
+	}
+	if (env)
+	{
+		ssg->env_count += dt;
+		if (ssg->env_count >= env_period(ssg))
+		{
+			ssg->env_count = 0;
+			env_advance(ssg, 1);
+		}
+	}
+}
+
+// Noise and envelope that no audible channel uses, moved on by a whole frame at once.
+static void advance_untracked(ym_ssg *ssg, uint32_t clocks, bool noise, bool env)
+{
+	if (!noise)
+	{
+		uint32_t p = noise_period(ssg);
+		ssg->noise_count += clocks;
+		while (ssg->noise_count >= p)
+		{
+			ssg->noise_count -= p;
+			noise_shift(ssg);
+		}
+	}
+	if (!env)
+	{
+		uint32_t p = env_period(ssg);
+		ssg->env_count += clocks;
+		if (ssg->env_count >= p)
+		{
+			env_advance(ssg, ssg->env_count / p);
+			ssg->env_count %= p;
+		}
+	}
+}
+
+int32_t ym_ssg_generate(ym_ssg *ssg)
+{
+	const uint32_t frame = 144;
+	bool noise = false, env = false;
+	for (int c = 0; c < 3; c++)
+	{
+		uint8_t v = ssg->regs[8 + c];
+		if (v == 0)
+			continue;
+		if (!((ssg->regs[7] >> (c + 3)) & 1))
+			noise = true;
+		if (v & 16)
+			env = true;
+	}
+	int32_t sum = 0;
+	uint32_t left = frame;
+	while (left > 0)
+	{
+		uint32_t dt = next_event(ssg, left, noise, env);
+		if (dt > 0)
+		{
+			sum += int32_t(dt) * (channel_level(ssg, 0) + channel_level(ssg, 1) + channel_level(ssg, 2));
+			left -= dt;
+		}
+		advance(ssg, dt, noise, env);
+	}
+	advance_untracked(ssg, frame, noise, env);
+	// The three channels mixed at two thirds each, averaged over the 144 clocks.
+	return sum * 2 / int32_t(3 * frame);
+}
+
+} // namespace ymfm
