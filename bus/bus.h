@@ -7,13 +7,15 @@
 
 #include "generated/native_contract.h"
 
+// Filled by start-up for bus_map_init.
 struct bus_config {
-    const uint8_t* prom;    // program ROM image in 68000 byte order
-    uint64_t prom_size;     // a nonzero multiple of 0x10000
-    const uint8_t* sysrom;  // system ROM, first 128 KB already in 68000 byte order
-    int backup_present;
+    const uint8_t* prom;      // program ROM image in 68000 byte order
+    uint64_t prom_size;       // a nonzero multiple of 0x10000
+    const uint8_t* sysrom;    // system ROM, first 128 KB already in 68000 byte order
+    uint32_t backup_present;  // nonzero: backup RAM at 0xD00000-0xDFFFFF
 };
 
+// One logged access of the verification log.
 struct bus_log_entry {
     uint8_t is_write;  // 0 read, 1 write
     uint8_t size;      // 1 or 2 bytes
@@ -21,8 +23,11 @@ struct bus_log_entry {
     uint32_t value;    // byte or word, widened with zeros
 };
 
+// Offset, counted from the program ROM's second MB, of the bank the 0x200000 window shows.
 extern uint32_t bus_bank_offset;
 
+// Builds the map; -1 (with an "error: " line) for a program ROM size that is zero or not a
+// multiple of 64 KB, which would map pages past the end of the image.
 int bus_map_init(const bus_config* config);
 void bus_map_reset(void);
 void bus_select_vectors(int system);
@@ -30,8 +35,10 @@ void bus_set_backup_lock(int locked);
 void bus_bank_write(uint32_t address, uint16_t value);
 void bus_map_bank_window(void);
 
+// Word read through the current map without touching a device or the log; 0xFFFF off the map.
 uint16_t bus_peek16(uint32_t address);
 
+// The access log: between begin and end every access goes through the slow paths and is kept.
 void bus_log_begin(void);
 size_t bus_log_end(bus_log_entry** entries);
 
