@@ -1,0 +1,487 @@
+// The line renderer, from small hand-made video RAM contents. Every expected row is built here
+// from the test's own tiles and palette, pixel by pixel.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "video/video.h"
+#include "video/video_internal.h"
+
+namespace {
+
+typedef std::vector<uint32_t> Row;
+
+// Sprite tiles of the fixture.
+const uint32_t RAMP = 1;       // pixel (r, c) = c: column 0 transparent
+const uint32_t LINES = 2;      // pixel (r, c) = (r & 7) + 1 left, (r >> 3) + 9 right
+const uint32_t SOLID = 0x10;   // tiles 0x10-0x17: all pixels (tile - 0x10) + 1
+
+class VideoRender : public ::testing::Test {
+protected:
+    void SetUp() override {
+        video_chip_reset();
+        video_sprite_tiles = static_cast<uint8_t*>(calloc(64, 256));
+        video_sprite_tile_mask = 63;
+        video_fix_tiles = static_cast<uint8_t*>(calloc(16, 64));
+        video_fix_tile_count = 16;
+        video_system_fix_tiles = static_cast<uint8_t*>(calloc(4096, 64));
+        video_fix_bank_type = 0;
+        video_fix_banked = 0;
+        video_set_fix_source(1);
+        video_set_palette_bank(0);
+        // Identity zoom: row r shows tile r >> 4, line r & 15, whatever the shrink.
+        for (uint32_t i = 0; i < VIDEO_ZOOM_BYTES; i++) video_zoom_table[i] = i & 0xFF;
+        for (uint32_t b = 0; b < 2; b++)
+            for (uint32_t i = 0; i < 4096; i++) video_palette_rgb[b][i] = colour(i, b);
+        for (int r = 0; r < 16; r++)
+            for (int c = 0; c < 16; c++) {
+                sprite_pixel(RAMP, r, c, c);
+                sprite_pixel(LINES, r, c, c < 8 ? (r & 7) + 1 : (r >> 3) + 9);
+                for (int t = 0; t < 8; t++) sprite_pixel(SOLID + t, r, c, t + 1);
+            }
+    }
+    void TearDown() override { video_free(); }
+
+    static uint32_t colour(uint32_t index, uint32_t bank = 0) {
+        return 0xFF000000u | (bank << 16) | index;
+    }
+    static Row backdrop_row(uint32_t bank = 0) { return Row(320, colour(4095, bank)); }
+    static Row render(int line) {
+        Row row(320, 0x12345678);
+        video_render_line(line, row.data());
+        return row;
+    }
+    static void sprite_pixel(uint32_t tile, int r, int c, int p) {
+        video_sprite_tiles[tile * 256 + r * 16 + c] = static_cast<uint8_t>(p);
+    }
+    // A non-chained entry: top line 1-512, size in tiles, shrinks h and v.
+    static void sprite(uint32_t n, uint32_t x, uint32_t top, uint32_t size, uint32_t h,
+                       uint32_t v = 255) {
+        video_vram[VIDEO_SPRITE_SHRINK + n] = static_cast<uint16_t>((h << 8) | v);
+        video_vram[VIDEO_SPRITE_Y + n] = static_cast<uint16_t>((((512 - top) & 0x1FF) << 7) | size);
+        video_vram[VIDEO_SPRITE_X + n] = static_cast<uint16_t>(x << 7);
+    }
+    static void map(uint32_t n, uint32_t t, uint16_t tile, uint16_t attr) {
+        video_vram[64 * n + 2 * t] = tile;
+        video_vram[64 * n + 2 * t + 1] = attr;
+    }
+    // Pixels x.. of line r of LINES under palette pal, 16 columns, clipped at 320.
+    static void expect_lines_tile(Row* row, int x, uint32_t pal, int r, bool hflip = false) {
+        for (int k = 0; k < 16; k++) {
+            int c = hflip ? 15 - k : k;
+            int p = c < 8 ? (r & 7) + 1 : (r >> 3) + 9;
+            if (x + k < 320) (*row)[x + k] = colour(pal * 16 + p);
+        }
+    }
+    static void fix(uint32_t column, uint32_t map_row, uint16_t word) {
+        video_vram[VIDEO_FIX_MAP + 32 * column + map_row] = word;
+    }
+};
+
+TEST_F(VideoRender, ResetVideoRamDrawsSystemTileZeroInEveryColumn) {
+    for (int y = 0; y < 8; y++)
+        for (int k = 0; k < 8; k++) video_system_fix_tiles[y * 8 + k] = (y + k) % 8;
+    for (int line : {0, 5, 223}) {
+        int y = (line + 16) & 7;
+        Row expected = backdrop_row();
+        for (int c = 0; c < 40; c++)
+            for (int k = 0; k < 8; k++)
+                if ((y + k) % 8) expected[8 * c + k] = colour((y + k) % 8);
+        EXPECT_EQ(render(line), expected) << line;
+    }
+}
+
+TEST_F(VideoRender, BackdropIsTheLastColourOfTheBank) {
+    video_palette_rgb[0][4095] = 0xFF112233;
+    EXPECT_EQ(render(10), Row(320, 0xFF112233));
+}
+
+TEST_F(VideoRender, SpriteCoversItsLinesTileByTile) {
+    sprite(3, 40, 20, 2, 15);
+    map(3, 0, LINES, 0x0500);
+    map(3, 1, LINES, 0x0600);
+    const struct {
+        int scanline;
+        int pal, line; // pal 0 = not on this scanline
+    } cases[] = {{19, 0, 0}, {20, 5, 0}, {27, 5, 7}, {35, 5, 15}, {36, 6, 0}, {51, 6, 15}, {52, 0, 0}};
+    for (const auto& c : cases) {
+        Row expected = backdrop_row();
+        if (c.pal) expect_lines_tile(&expected, 40, c.pal, c.line);
+        EXPECT_EQ(render(c.scanline - 16), expected) << c.scanline;
+    }
+}
+
+TEST_F(VideoRender, Flips) {
+    sprite(0, 100, 16, 1, 15);
+    map(0, 0, RAMP, 0x0301); // horizontal flip: column k shows source 15 - k
+    sprite(1, 200, 16, 1, 15);
+    map(1, 0, LINES, 0x0402); // vertical flip: line r shows source line 15 - r
+    Row expected = backdrop_row();
+    for (int k = 0; k < 15; k++) expected[100 + k] = colour(0x30 + 15 - k);
+    expect_lines_tile(&expected, 200, 4, 12);
+    EXPECT_EQ(render(3), expected);
+    map(1, 0, LINES, 0x0403);
+    expected = backdrop_row();
+    for (int k = 0; k < 15; k++) expected[100 + k] = colour(0x30 + 15 - k);
+    expect_lines_tile(&expected, 200, 4, 12, true);
+    EXPECT_EQ(render(3), expected);
+}
+
+TEST_F(VideoRender, SpritesNearTheRightEdgeAndWrappingToZero) {
+    map(0, 0, RAMP, 0x0200);
+    const struct {
+        uint32_t x;
+        std::vector<std::pair<int, int>> pixels; // (screen x, source column)
+    } cases[] = {
+        {496, {}},
+        {497, {{0, 15}}},
+        {500, {{0, 12}, {1, 13}, {2, 14}, {3, 15}}},
+        {320, {}},
+        {310, {{311, 1}, {312, 2}, {313, 3}, {314, 4}, {315, 5}, {316, 6}, {317, 7}, {318, 8}, {319, 9}}},
+        {0, {{1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}, {6, 6}, {7, 7}, {8, 8}, {9, 9}, {10, 10},
+             {11, 11}, {12, 12}, {13, 13}, {14, 14}, {15, 15}}},
+    };
+    for (const auto& c : cases) {
+        sprite(0, c.x, 16, 1, 15);
+        Row expected = backdrop_row();
+        for (const auto& p : c.pixels) expected[p.first] = colour(0x20 + p.second);
+        EXPECT_EQ(render(0), expected) << c.x;
+    }
+}
+
+TEST_F(VideoRender, TopAtLine512WrapsToLineZero) {
+    sprite(0, 8, 512, 2, 15); // Y = 0
+    ASSERT_EQ(video_vram[VIDEO_SPRITE_Y], 2);
+    map(0, 0, LINES, 0x0100);
+    map(0, 1, LINES, 0x0200);
+    Row expected = backdrop_row();
+    expect_lines_tile(&expected, 8, 2, 0); // scanline 16 is row 16: tile 1, line 0
+    EXPECT_EQ(render(0), expected);
+    expected = backdrop_row();
+    expect_lines_tile(&expected, 8, 2, 15);
+    EXPECT_EQ(render(15), expected);
+    EXPECT_EQ(render(16), backdrop_row());
+}
+
+TEST_F(VideoRender, SpriteWrappingPastLine511) {
+    sprite(0, 8, 500, 2, 15); // lines 500-511 and 0-19
+    map(0, 0, LINES, 0x0100);
+    map(0, 1, LINES, 0x0200);
+    Row expected = backdrop_row();
+    expect_lines_tile(&expected, 8, 2, 12); // scanline 16 = row 28
+    EXPECT_EQ(render(0), expected);
+    expected = backdrop_row();
+    expect_lines_tile(&expected, 8, 2, 15);
+    EXPECT_EQ(render(3), expected);
+    EXPECT_EQ(render(4), backdrop_row());
+}
+
+TEST_F(VideoRender, OnlyTheFirst96EntriesFoundOnALineAreProcessed) {
+    // Entries 0-97 one column wide (h = 0 draws source column 8) at x = 3n, palette n. Entry 5
+    // is on other lines and is not counted; entries 10-19 sit in the invisible x range and are.
+    for (uint32_t n = 0; n <= 97; n++) {
+        sprite(n, 3 * n, n == 5 ? 100 : 16, 1, 0);
+        map(n, 0, RAMP, static_cast<uint16_t>(n << 8));
+        if (n >= 10 && n <= 19) video_vram[VIDEO_SPRITE_X + n] = 400 << 7;
+    }
+    Row expected = backdrop_row();
+    for (uint32_t n = 0; n <= 96; n++)
+        if (n != 5 && (n < 10 || n > 19)) expected[3 * n] = colour(n * 16 + 8);
+    EXPECT_EQ(render(0), expected);
+    // Without entry 5's exemption, entry 96 is the 97th found.
+    sprite(5, 15, 16, 1, 0);
+    expected[15] = colour(5 * 16 + 8);
+    expected[3 * 96] = colour(4095);
+    EXPECT_EQ(render(0), expected);
+}
+
+TEST_F(VideoRender, ChainAfterAnEmptyEntryDrawsNothing) {
+    sprite(0, 100, 16, 0, 3);
+    for (uint32_t n = 1; n <= 2; n++) {
+        video_vram[VIDEO_SPRITE_SHRINK + n] = 0x0FFF;
+        video_vram[VIDEO_SPRITE_Y + n] = 0xF800 | 0x40 | 0x01; // chain; its own Y and size unused
+        video_vram[VIDEO_SPRITE_X + n] = 50 << 7;
+        map(n, 0, LINES, 0x0100);
+    }
+    sprite(3, 60, 16, 1, 15);
+    map(3, 0, LINES, 0x0700);
+    Row expected = backdrop_row();
+    expect_lines_tile(&expected, 60, 7, 0);
+    EXPECT_EQ(render(0), expected);
+}
+
+TEST_F(VideoRender, ChainedEntriesFollowWithTheirOwnTilesAndWidth) {
+    sprite(0, 100, 16, 1, 3); // h = 3 draws columns 2, 4, 8 and 12
+    map(0, 0, RAMP, 0x0200);
+    // Entry 1 chained: its x word, Y, size and vertical shrink would all mislead if read.
+    video_vram[VIDEO_SPRITE_SHRINK + 1] = 0x0F00; // h = 15, v = 0
+    video_vram[VIDEO_SPRITE_Y + 1] = 0xFF80 | 0x40 | 0x3F;
+    video_vram[VIDEO_SPRITE_X + 1] = 0xFF80;
+    video_zoom_table[0x0000] = 0xF5; // what v = 0 would show
+    map(1, 0, LINES, 0x0700);
+    video_vram[VIDEO_SPRITE_SHRINK + 2] = 0x0700; // h = 7: even columns
+    video_vram[VIDEO_SPRITE_Y + 2] = 0x0040;
+    map(2, 0, LINES, 0x0800);
+    Row expected = backdrop_row();
+    expected[100] = colour(0x22);
+    expected[101] = colour(0x24);
+    expected[102] = colour(0x28);
+    expected[103] = colour(0x2C);
+    expect_lines_tile(&expected, 104, 7, 0);
+    for (int j = 0; j < 4; j++) expected[120 + j] = colour(0x81);
+    for (int j = 4; j < 8; j++) expected[120 + j] = colour(0x89);
+    EXPECT_EQ(render(0), expected);
+}
+
+TEST_F(VideoRender, HorizontalShrinkTable) {
+    static const char* const drawn[16] = {
+        "0000000010000000", "0000100010000000", "0000100010001000", "0010100010001000",
+        "0010100010001010", "0010101010001010", "0010101010101010", "1010101010101010",
+        "1010101011101010", "1011101011101010", "1011101011101011", "1011101111101011",
+        "1011101111101111", "1111101111101111", "1111101111111111", "1111111111111111",
+    };
+    for (uint32_t h = 0; h < 16; h++) {
+        for (int flip = 0; flip < 2; flip++) {
+            sprite(0, 20, 16, 1, h);
+            map(0, 0, RAMP, static_cast<uint16_t>(0x0300 | flip));
+            Row expected = backdrop_row();
+            int px = 20;
+            for (int k = 0; k < 16; k++) {
+                if (drawn[h][k] != '1') continue;
+                int p = flip ? 15 - k : k; // the RAMP pixel value is its source column
+                if (p) expected[px] = colour(0x30 + p);
+                px++;
+            }
+            EXPECT_EQ(render(0), expected) << "h " << h << " flip " << flip;
+        }
+    }
+}
+
+TEST_F(VideoRender, ShrinkZeroDrawsColumnEightOrSevenFlipped) {
+    sprite(0, 30, 16, 1, 0);
+    map(0, 0, RAMP, 0x0100);
+    Row expected = backdrop_row();
+    expected[30] = colour(0x18);
+    EXPECT_EQ(render(0), expected);
+    map(0, 0, RAMP, 0x0101);
+    expected[30] = colour(0x17);
+    EXPECT_EQ(render(0), expected);
+}
+
+TEST_F(VideoRender, VerticalShrinkGoesThroughTheZoomTable) {
+    // v = 0x40: row 0 shows tile 1 line 5, row 5 tile 0 line 10.
+    video_zoom_table[0x4000] = 0x15;
+    video_zoom_table[0x4005] = 0x0A;
+    video_zoom_table[0x4000 | 243] = 0x27; // tile 2 line 7, inverted to tile 29 line 8
+    sprite(0, 40, 16, 2, 15, 0x40);
+    map(0, 0, LINES, 0x0100);
+    map(0, 1, LINES, 0x0200);
+    Row expected = backdrop_row();
+    expect_lines_tile(&expected, 40, 2, 5);
+    EXPECT_EQ(render(0), expected);
+    expected = backdrop_row();
+    expect_lines_tile(&expected, 40, 1, 10);
+    EXPECT_EQ(render(5), expected);
+    // Height stays 2 tiles whatever v says.
+    EXPECT_EQ(render(32), backdrop_row());
+    // Second half of a 32-tile sprite (row bit 8 set): row 268 reads zoom row 255 - 12.
+    sprite(0, 40, 260, 32, 15, 0x40);
+    map(0, 29, LINES, 0x0300);
+    expected = backdrop_row();
+    expect_lines_tile(&expected, 40, 3, 8);
+    EXPECT_EQ(render(0), expected);
+}
+
+TEST_F(VideoRender, SizesAbove32FoldIntoRowsZeroToV) {
+    // v = 3 with the identity zoom: rows 0-3 rise through tile 0, then fall through tile 31.
+    map(0, 0, LINES, 0x0100);
+    map(0, 31, LINES, 0x0200);
+    const struct {
+        uint32_t top;
+        int scanline;
+        int pal, line;
+    } cases[] = {
+        {16, 16, 1, 0},  {16, 19, 1, 3},  {16, 20, 2, 12}, {16, 23, 2, 15}, {16, 24, 1, 0},
+        {16, 239, 2, 15}, // d = 223: folds 7 -> row 0 inverted
+        {267, 16, 2, 13}, // d = 261: inverted row 250 folds to 2
+        {271, 16, 1, 1},  // d = 257: inverted row 254 folds to 6, toggling back
+        {400, 200, 1, 0},
+    };
+    for (const auto& c : cases) {
+        sprite(0, 64, c.top, 33, 15, 3);
+        Row expected = backdrop_row();
+        expect_lines_tile(&expected, 64, c.pal, c.line);
+        EXPECT_EQ(render(c.scanline - 16), expected) << c.top << " " << c.scanline;
+    }
+}
+
+TEST_F(VideoRender, AutoAnimationAndHighTileBits) {
+    video_anim_counter = 0x2D; // & 7 = 5, & 3 = 1
+    const struct {
+        uint16_t tile, attr;
+        int value;
+    } cases[] = {
+        {SOLID, 0x0100, 1},     {SOLID, 0x0108, 6}, {SOLID, 0x0104, 2}, {SOLID, 0x010C, 6},
+        {SOLID + 7, 0x0104, 6}, {SOLID + 6, 0x0108, 6},
+        {SOLID + 3, 0x0130, 4}, // bits 16-19 wrap away under the mask of 64 tiles
+        {SOLID + 64 + 2, 0x0100, 3},
+    };
+    for (const auto& c : cases) {
+        sprite(0, 0, 16, 1, 15);
+        map(0, 0, c.tile, c.attr);
+        EXPECT_EQ(render(0)[5], colour(0x10 + c.value)) << std::hex << c.tile << " " << c.attr;
+    }
+}
+
+TEST_F(VideoRender, TileBitsSixteenToNineteenSelectHighTiles) {
+    free(video_sprite_tiles);
+    video_sprite_tiles = static_cast<uint8_t*>(calloc(1u << 17, 256));
+    video_sprite_tile_mask = (1u << 17) - 1;
+    memset(video_sprite_tiles + 0x10005 * 256, 9, 256);
+    memset(video_sprite_tiles + 0x5 * 256, 4, 256);
+    sprite(0, 0, 16, 1, 15);
+    map(0, 0, 0x0005, 0x0110);
+    EXPECT_EQ(render(0)[0], colour(0x19));
+    map(0, 0, 0x0005, 0x0100);
+    EXPECT_EQ(render(0)[0], colour(0x14));
+}
+
+TEST_F(VideoRender, WithoutASpriteTableNoSpriteIsDrawn) {
+    free(video_sprite_tiles);
+    video_sprite_tiles = nullptr;
+    video_sprite_tile_mask = 0;
+    sprite(0, 10, 16, 1, 15);
+    map(0, 0, 0, 0x0100);
+    EXPECT_EQ(render(0), backdrop_row());
+}
+
+TEST_F(VideoRender, LaterEntriesCoverEarlierOnesExceptWhereTransparent) {
+    sprite(0, 50, 16, 1, 15);
+    map(0, 0, LINES, 0x0100);
+    sprite(1, 54, 16, 1, 15);
+    map(1, 0, RAMP, 0x0200);
+    Row expected = backdrop_row();
+    expect_lines_tile(&expected, 50, 1, 0);
+    for (int k = 1; k < 16; k++) expected[54 + k] = colour(0x20 + k);
+    EXPECT_EQ(render(0), expected);
+}
+
+TEST_F(VideoRender, PaletteBankAppliesToEveryLayer) {
+    sprite(0, 0, 16, 1, 15);
+    map(0, 0, LINES, 0x0100);
+    video_system_fix_tiles[1 * 64 + 0] = 6; // tile 1, line 0, pixel 0
+    fix(10, 2, 0x2001);
+    video_set_palette_bank(1);
+    Row expected = backdrop_row(1);
+    for (int k = 0; k < 8; k++) expected[k] = colour(0x11, 1);
+    for (int k = 8; k < 16; k++) expected[k] = colour(0x19, 1);
+    expected[80] = colour(0x26, 1);
+    EXPECT_EQ(render(0), expected);
+}
+
+TEST_F(VideoRender, FixLayerCoversSpritesAndKeepsTransparentPixels) {
+    sprite(0, 16, 16, 1, 15);
+    map(0, 0, LINES, 0x0100);
+    // System tile 7, line 3: pixels 0 and 7 only.
+    video_system_fix_tiles[7 * 64 + 3 * 8 + 0] = 0xC;
+    video_system_fix_tiles[7 * 64 + 3 * 8 + 7] = 0x5;
+    fix(2, 4, 0x5007); // scanline 35 = map row 4, line 3
+    sprite(0, 16, 35, 1, 15);
+    Row expected = backdrop_row();
+    expect_lines_tile(&expected, 16, 1, 0);
+    expected[16] = colour(0x5C);
+    expected[23] = colour(0x55);
+    EXPECT_EQ(render(19), expected);
+}
+
+TEST_F(VideoRender, FixCodesPastTheGameTileCountAreSkipped) {
+    for (uint32_t t = 1; t < 16; t++) memset(video_fix_tiles + t * 64, static_cast<int>(t), 64);
+    video_set_fix_source(0);
+    sprite(0, 16, 16, 1, 15);
+    map(0, 0, LINES, 0x0100);
+    fix(2, 2, 0x100F); // tile 15: drawn
+    fix(3, 2, 0x2010); // code 16 = the count: skipped, the sprite stays visible
+    fix(4, 2, 0x3FFF);
+    Row expected = backdrop_row();
+    expect_lines_tile(&expected, 16, 1, 0);
+    for (int k = 16; k < 24; k++) expected[k] = colour(0x1F);
+    EXPECT_EQ(render(0), expected);
+    // The system set draws every 12-bit code; fix source 2 selects it like 1.
+    video_set_fix_source(2);
+    memset(video_system_fix_tiles + 0xFFF * 64, 3, 64);
+    expected = backdrop_row();
+    expect_lines_tile(&expected, 16, 1, 0);
+    for (int k = 32; k < 40; k++) expected[k] = colour(0x33);
+    EXPECT_EQ(render(0), expected);
+}
+
+class VideoRenderBanked : public VideoRender {
+protected:
+    void SetUp() override {
+        VideoRender::SetUp();
+        // Four banks of 4096 game fix tiles: bank b's tiles all pixels b + 1.
+        free(video_fix_tiles);
+        video_fix_tiles = static_cast<uint8_t*>(malloc(4 * 4096 * 64));
+        for (int b = 0; b < 4; b++) memset(video_fix_tiles + b * 4096 * 64, b + 1, 4096 * 64);
+        video_fix_tile_count = 4 * 4096;
+        video_fix_banked = 1;
+        video_set_fix_source(0);
+        for (uint32_t c = 0; c < 40; c++)
+            for (uint32_t R = 0; R < 32; R++) fix(c, R, static_cast<uint16_t>(c * 3));
+    }
+    static Row solid(int value) { return Row(320, colour(value)); }
+};
+
+TEST_F(VideoRenderBanked, SchemeOneMarkers) {
+    video_fix_bank_type = 1;
+    uint16_t* marker = video_vram + VIDEO_FIX_BANKS;
+    uint16_t* value = video_vram + VIDEO_FIX_BANKS + 0x80;
+    marker[4] = 0x0200, value[4] = 0xFF01;   // entries 2 and 3 = bank 1
+    marker[8] = 0x0200, value[8] = 0xFE02;   // not a marker: high byte not 0xFF
+    marker[10] = 0x0201, value[10] = 0xFF02; // not a marker: word not 0x0200
+    marker[12] = 0x0200, value[12] = 0xFF06; // entries 7 and 8 = bank 2
+    marker[58] = 0x0200, value[58] = 0xFF03; // entries 31 and the spare 32nd
+    // Table 0,0,1,1,1,1,1,2,2,...; map row R uses entry R - 2; the bank is inverted.
+    const struct {
+        int line, value;
+    } cases[] = {{0, 4}, {15, 4}, {16, 3}, {55, 3}, {56, 2}, {223, 2}};
+    for (const auto& c : cases) EXPECT_EQ(render(c.line), solid(c.value)) << c.line;
+}
+
+TEST_F(VideoRenderBanked, SchemeTwoFields) {
+    video_fix_bank_type = 2;
+    // Map row 2 (lines 0-7) reads word 1 of each group of six columns.
+    video_vram[VIDEO_FIX_BANKS + 0 * 32 + 1] = 0x01B1; // fields 0,1,2,3,0,1
+    video_vram[VIDEO_FIX_BANKS + 6 * 32 + 1] = 0xF0E4; // fields 0,0,3,2 for columns 36-39
+    video_vram[VIDEO_FIX_BANKS + 0 * 32 + 2] = 0x0555; // map row 3: all fields 1
+    Row expected = solid(4);
+    const int first_group[6] = {4, 3, 2, 1, 4, 3};
+    const int last_group[4] = {4, 4, 1, 2};
+    for (int c = 0; c < 6; c++)
+        for (int k = 0; k < 8; k++) expected[8 * c + k] = colour(first_group[c]);
+    for (int c = 0; c < 4; c++)
+        for (int k = 0; k < 8; k++) expected[8 * (36 + c) + k] = colour(last_group[c]);
+    EXPECT_EQ(render(0), expected);
+    expected = solid(4);
+    for (int k = 0; k < 48; k++) expected[k] = colour(3);
+    EXPECT_EQ(render(8), expected);
+}
+
+TEST_F(VideoRenderBanked, NoBankingWithoutTheFlagOrWithTheSystemSet) {
+    video_fix_bank_type = 1;
+    video_fix_banked = 0;
+    EXPECT_EQ(render(0), solid(1));
+    video_fix_bank_type = 2;
+    EXPECT_EQ(render(0), solid(1));
+    video_fix_banked = 1;
+    video_fix_bank_type = 3;
+    EXPECT_EQ(render(0), solid(1));
+    video_fix_bank_type = 1;
+    video_set_fix_source(1);
+    memset(video_system_fix_tiles, 7, 4096 * 64);
+    EXPECT_EQ(render(0), solid(7));
+}
+
+} // namespace
