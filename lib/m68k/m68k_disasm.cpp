@@ -1,0 +1,66 @@
+// m68k_disassemble: the text comes from Capstone's 68000 disassembler, fed with words read
+// through the disassembler callbacks; words that the 68000 does not decode are shown as data.
+#include <capstone/capstone.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "m68k_timing.h"
+
+// Capstone's headers name their registers M68K_REG_D0 and so on, as m68k.h does, so this file
+// declares the three functions of m68k.h it needs instead of including it.
+extern "C" {
+unsigned int m68k_disassemble(char *str_buff, unsigned int pc, unsigned int cpu_type);
+unsigned int m68k_read_disassembler_16(unsigned int address);
+}
+
+static csh disasm_handle;
+static int disasm_state;  // 0 not opened yet, 1 open, -1 could not be opened
+
+static bool disasm_open()
+{
+    if (disasm_state == 0)
+        disasm_state = cs_open(CS_ARCH_M68K, CS_MODE_M68K_000, &disasm_handle) == CS_ERR_OK ? 1 : -1;
+    return disasm_state == 1;
+}
+
+static unsigned data_word(char *out, unsigned word)
+{
+    std::snprintf(out, 128, "dc.w $%04x", word);
+    return 2;
+}
+
+unsigned int m68k_disassemble(char *str_buff, unsigned int pc, unsigned int cpu_type)
+{
+    (void)cpu_type;
+    // The longest 68000 instruction is five words.
+    uint8_t code[10];
+    for (int i = 0; i < 5; i++) {
+        unsigned w = m68k_read_disassembler_16((pc + 2 * i) & 0xFFFFFF) & 0xFFFF;
+        code[2 * i] = (uint8_t)(w >> 8);
+        code[2 * i + 1] = (uint8_t)w;
+    }
+    unsigned op = (unsigned)code[0] << 8 | code[1];
+    m68k_opcode_info info;
+    m68k_opcode_decode(op, &info);
+    if (info.kind == M68K_K_ILLEGAL && op != 0x4AFC)
+        return data_word(str_buff, op);
+    if (info.kind == M68K_K_LINEA || info.kind == M68K_K_LINEF)
+        return data_word(str_buff, op);
+    if (!disasm_open())
+        return data_word(str_buff, op);
+    cs_insn *insn = nullptr;
+    size_t n = cs_disasm(disasm_handle, code, sizeof code, pc, 1, &insn);
+    if (n == 0)
+        return data_word(str_buff, op);
+    char text[sizeof insn[0].mnemonic + sizeof insn[0].op_str + 2];
+    std::snprintf(text, sizeof text, insn[0].op_str[0] ? "%s %s" : "%s", insn[0].mnemonic, insn[0].op_str);
+    size_t len = std::strlen(text);
+    if (len > 127)
+        len = 127;
+    std::memcpy(str_buff, text, len);
+    str_buff[len] = 0;
+    unsigned size = insn[0].size;
+    cs_free(insn, n);
+    return size;
+}

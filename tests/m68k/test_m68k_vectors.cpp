@@ -1,0 +1,318 @@
+// Runs the single-instruction 68000 test vectors (the first 200 cases of each instruction
+// file) through the interpreter with flat memory, comparing registers, status register,
+// memory and cycles. Cases with an address error are skipped (the interpreter has none);
+// where the interpreter's defined results deliberately differ from the vectors (flags the
+// 68000 leaves undefined, table times of data-dependent instructions and of exceptions),
+// the exemption table below says what is not compared and why.
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "interp_stop.h"
+#include "m68k.h"
+#include "m68k_test_bus.h"
+
+namespace {
+
+struct vec_state {
+    uint32_t d[8], a[7], usp, ssp, sr, pc;
+};
+
+struct vec_case {
+    std::string name;
+    vec_state init, fin;
+    std::vector<std::pair<uint32_t, uint32_t>> init_ram, final_ram;
+    int addr_error = 0;
+    int cycles = 0;
+};
+
+std::string shared_dir()
+{
+    const char *env = std::getenv("QUILLON_SHARED_DIR");
+    if (env && *env)
+        return env;
+    return QUILLON_SHARED_DIR;
+}
+
+std::string vector_dir()
+{
+    return shared_dir() + "/testdata/m68000";
+}
+
+void parse_state(std::istringstream &in, vec_state *s)
+{
+    uint32_t *v[19];
+    for (int i = 0; i < 8; i++)
+        v[i] = &s->d[i];
+    for (int i = 0; i < 7; i++)
+        v[8 + i] = &s->a[i];
+    v[15] = &s->usp;
+    v[16] = &s->ssp;
+    v[17] = &s->sr;
+    v[18] = &s->pc;
+    for (uint32_t *p : v)
+        in >> std::hex >> *p;
+}
+
+void parse_ram(std::istringstream &in, std::vector<std::pair<uint32_t, uint32_t>> *ram)
+{
+    std::string item;
+    while (in >> item) {
+        size_t colon = item.find(':');
+        ram->push_back({(uint32_t)std::stoul(item.substr(0, colon), nullptr, 16),
+                        (uint32_t)std::stoul(item.substr(colon + 1), nullptr, 16)});
+    }
+}
+
+bool read_cases(const std::string &path, std::vector<vec_case> *cases)
+{
+    gzFile f = gzopen(path.c_str(), "rb");
+    if (!f)
+        return false;
+    char line[65536];
+    vec_case c;
+    while (gzgets(f, line, sizeof line)) {
+        std::string s(line);
+        while (!s.empty() && (s.back() == '\n' || s.back() == '\r'))
+            s.pop_back();
+        std::istringstream in(s);
+        std::string key;
+        in >> key;
+        if (key == "test") {
+            c = vec_case();
+            c.name = s.substr(5);
+        } else if (key == "init") {
+            parse_state(in, &c.init);
+        } else if (key == "final") {
+            parse_state(in, &c.fin);
+        } else if (key == "init_ram") {
+            parse_ram(in, &c.init_ram);
+        } else if (key == "final_ram") {
+            parse_ram(in, &c.final_ram);
+        } else if (key == "addr_error") {
+            in >> c.addr_error;
+        } else if (key == "cycles") {
+            in >> std::dec >> c.cycles;
+        } else if (key == "end") {
+            cases->push_back(c);
+        }
+    }
+    gzclose(f);
+    return true;
+}
+
+// ---- what is not compared, and why ---------------------------------------------------------
+
+enum : uint32_t { SR_C = 1, SR_V = 2, SR_Z = 4, SR_N = 8 };
+
+bool always(const vec_case &)
+{
+    return true;
+}
+
+// The case ends in an exception handler: the vector table read replaced the PC.
+bool takes_exception(const vec_case &c)
+{
+    return c.fin.ssp != c.init.ssp && (c.fin.sr & 0x2000) && c.final_ram.size() > c.init_ram.size();
+}
+
+bool divide_overflow(const vec_case &c)
+{
+    return (c.fin.sr & SR_V) != 0;
+}
+
+bool chk_in_range(const vec_case &c)
+{
+    return !takes_exception(c);
+}
+
+struct exemption {
+    const char *file;
+    bool (*applies)(const vec_case &c);
+    uint32_t sr_ignored;  // status register bits not compared
+    bool cycles_ignored;
+    const char *why;
+};
+
+const exemption exemptions[] = {
+    // Multiply and divide cost their table time whatever the operands: no per-bit part.
+    {"MULU", always, 0, true, "MULU costs 38 + EA time for every operand"},
+    {"MULS", always, 0, true, "MULS costs 38 + EA time for every operand"},
+    {"DIVU", always, 0, true, "DIVU costs 140 + EA time for every operand"},
+    {"DIVS", always, 0, true, "DIVS costs 158 + EA time for every operand"},
+    // On overflow the interpreter sets V and keeps N, Z and C; the 68000 leaves N and Z
+    // undefined and the vectors' model also clears C.
+    {"DIVU", divide_overflow, SR_N | SR_Z | SR_C, false, "divide overflow keeps N, Z, C"},
+    {"DIVS", divide_overflow, SR_N | SR_Z | SR_C, false, "divide overflow keeps N, Z, C"},
+    // CHK: Z from the register, V = C = 0 always, N kept when no exception is raised.
+    {"CHK", always, SR_Z | SR_V | SR_C, false, "CHK's undefined Z, V, C"},
+    {"CHK", chk_in_range, SR_N, false, "CHK keeps N when in range"},
+    // Exception entry adds 34 (CHK 40) to the instruction's own table time.
+    {"CHK", takes_exception, 0, true, "CHK exception: table time + 40"},
+    {"TRAP", always, 0, true, "TRAP: table time 4 + exception 34"},
+    {"TRAPV", takes_exception, 0, true, "TRAPV exception: table time 4 + exception 34"},
+    {"ILLEGAL_LINEA", always, 0, true, "line 1010: table time 4 + exception 34"},
+    {"ILLEGAL_LINEF", always, 0, true, "line 1111: table time 4 (0 for coprocessor patterns) + 34"},
+    // Decimal arithmetic: N and V follow the interpreter's own rules (undefined on the 68000).
+    {"ABCD", always, SR_N | SR_V, false, "ABCD's undefined N, V"},
+    {"SBCD", always, SR_N | SR_V, false, "SBCD's undefined N, V"},
+    {"NBCD", always, SR_N | SR_V, false, "NBCD's undefined N, V"},
+};
+
+struct comparison {
+    uint32_t sr_ignored = 0;
+    bool cycles_ignored = false;
+};
+
+comparison comparison_for(const std::string &file, const vec_case &c)
+{
+    comparison cmp;
+    std::string base = file.substr(0, file.find('.'));
+    for (const exemption &e : exemptions) {
+        if (base != e.file || !e.applies(c))
+            continue;
+        cmp.sr_ignored |= e.sr_ignored;
+        cmp.cycles_ignored |= e.cycles_ignored;
+    }
+    return cmp;
+}
+
+// ---- running one case ----------------------------------------------------------------------
+
+void load_state(const vec_state &s)
+{
+    m68k_set_reg(M68K_REG_SR, s.sr);
+    for (int i = 0; i < 8; i++)
+        m68k_set_reg((m68k_register_t)(M68K_REG_D0 + i), s.d[i]);
+    for (int i = 0; i < 7; i++)
+        m68k_set_reg((m68k_register_t)(M68K_REG_A0 + i), s.a[i]);
+    bool super = s.sr & 0x2000;
+    m68k_set_reg(M68K_REG_A7, super ? s.ssp : s.usp);
+    m68k_set_reg(super ? M68K_REG_USP : M68K_REG_ISP, super ? s.usp : s.ssp);
+    m68k_set_reg(M68K_REG_PC, s.pc - 4);
+    interp_clear_stopped();
+    m68k_set_irq(0);
+}
+
+// Returns an empty string when the case passes, else a description of the differences.
+std::string run_case(const std::string &file, const vec_case &c)
+{
+    for (auto &b : c.init_ram)
+        test_mem[b.first] = (uint8_t)b.second;
+    load_state(c.init);
+    int cycles = m68k_execute(1);
+    comparison cmp = comparison_for(file, c);
+
+    std::ostringstream diff;
+    diff << std::hex;
+    for (int i = 0; i < 8; i++) {
+        uint32_t got = m68k_get_reg(nullptr, (m68k_register_t)(M68K_REG_D0 + i));
+        if (got != c.fin.d[i])
+            diff << " D" << i << "=" << got << "(want " << c.fin.d[i] << ")";
+    }
+    for (int i = 0; i < 7; i++) {
+        uint32_t got = m68k_get_reg(nullptr, (m68k_register_t)(M68K_REG_A0 + i));
+        if (got != c.fin.a[i])
+            diff << " A" << i << "=" << got << "(want " << c.fin.a[i] << ")";
+    }
+    uint32_t usp = m68k_get_reg(nullptr, M68K_REG_USP), ssp = m68k_get_reg(nullptr, M68K_REG_ISP);
+    if (usp != c.fin.usp)
+        diff << " USP=" << usp << "(want " << c.fin.usp << ")";
+    if (ssp != c.fin.ssp)
+        diff << " SSP=" << ssp << "(want " << c.fin.ssp << ")";
+    uint32_t sr = m68k_get_reg(nullptr, M68K_REG_SR);
+    if ((sr & ~cmp.sr_ignored) != (c.fin.sr & ~cmp.sr_ignored))
+        diff << " SR=" << sr << "(want " << c.fin.sr << ")";
+    // The vectors' PC runs 4 ahead (prefetch), except after STOP, which prefetches nothing.
+    bool stop = file == "STOP" && (c.init.sr & 0x2000);
+    uint32_t want_pc = stop ? c.fin.pc : c.fin.pc - 4;
+    uint32_t pc = m68k_get_reg(nullptr, M68K_REG_PC);
+    if (pc != want_pc)
+        diff << " PC=" << pc << "(want " << want_pc << ")";
+    for (auto &b : c.final_ram) {
+        if (test_mem[b.first] != b.second)
+            diff << " [" << b.first << "]=" << (unsigned)test_mem[b.first] << "(want " << b.second << ")";
+    }
+    if (!cmp.cycles_ignored && cycles != c.cycles)
+        diff << std::dec << " cycles=" << cycles << "(want " << c.cycles << ")";
+
+    for (auto &b : c.init_ram)
+        test_mem[b.first] = 0;
+    for (auto &b : c.final_ram)
+        test_mem[b.first] = 0;
+    return diff.str();
+}
+
+std::vector<std::string> vector_files()
+{
+    std::vector<std::string> names;
+    DIR *d = opendir(vector_dir().c_str());
+    if (!d)
+        return names;
+    while (dirent *e = readdir(d)) {
+        std::string n = e->d_name;
+        const std::string ext = ".txt.gz";
+        if (n.size() > ext.size() && n.compare(n.size() - ext.size(), ext.size(), ext) == 0)
+            names.push_back(n.substr(0, n.size() - ext.size()));
+    }
+    closedir(d);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class M68kVectors : public ::testing::TestWithParam<std::string> {
+protected:
+    static void SetUpTestSuite()
+    {
+        m68k_init();
+        m68k_set_cpu_type(M68K_CPU_TYPE_68000);
+    }
+};
+
+TEST_P(M68kVectors, MatchesEveryCase)
+{
+    const std::string file = GetParam();
+    std::vector<vec_case> cases;
+    ASSERT_TRUE(read_cases(vector_dir() + "/" + file + ".txt.gz", &cases)) << file;
+    ASSERT_EQ(cases.size(), 200u) << file;
+    int passed = 0, skipped = 0, failed = 0;
+    for (const vec_case &c : cases) {
+        if (c.addr_error) {
+            skipped++;
+            continue;
+        }
+        std::string d = run_case(file, c);
+        if (d.empty()) {
+            passed++;
+        } else {
+            failed++;
+            if (failed <= 5)
+                ADD_FAILURE() << file << " case " << c.name << ":" << d;
+        }
+    }
+    std::printf("[ vectors  ] %-14s %3d passed, %3d skipped (address error), %3d failed\n", file.c_str(),
+                passed, skipped, failed);
+    EXPECT_EQ(failed, 0) << file;
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, M68kVectors, ::testing::ValuesIn(vector_files()),
+                         [](const ::testing::TestParamInfo<std::string> &info) {
+                             std::string n = info.param;
+                             std::replace(n.begin(), n.end(), '.', '_');
+                             return n;
+                         });
+
+TEST(M68kVectorFiles, AllFilesPresent)
+{
+    EXPECT_EQ(vector_files().size(), 127u) << "vector directory " << vector_dir();
+}
+
+}  // namespace
