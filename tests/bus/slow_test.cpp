@@ -242,6 +242,15 @@ TEST_F(BusSlow, LogGrowsByDoublingAndKeepsItsBuffer)
     EXPECT_EQ(n, 1u);
     EXPECT_EQ(bus_log_capacity, 8192u);
     EXPECT_EQ(entries[0], (bus_log_entry{0, 1, 0x100001, 0x01}));
+
+    bus_log_begin();
+    for (uint32_t i = 0; i < 8193; i++)
+        test_read8(0x100000 + (i & 0xFFFF));
+    n = bus_log_end(&entries);
+    EXPECT_EQ(n, 8193u);
+    EXPECT_EQ(bus_log_capacity, 16384u);
+    EXPECT_EQ(entries[8192], (bus_log_entry{0, 1, 0x102000, 0x00}));
+    EXPECT_EQ(entries[100], (bus_log_entry{0, 1, 0x100064, 0x64}));
 }
 
 TEST_F(BusSlow, LogThatCannotGrowStopsTheProcess)
