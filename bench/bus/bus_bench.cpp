@@ -12,7 +12,8 @@
 namespace {
 
 constexpr int STREAM = 4096;          // addresses per pass
-constexpr int PASSES = 4000;          // passes per measurement
+constexpr int PASSES = 1000;          // passes per timed run
+constexpr int RUNS = 7;               // timed runs per figure
 constexpr int LOGGED_STRETCH = 64;    // accesses between log begin and end, as for one routine
 
 volatile uint32_t sink;
@@ -78,12 +79,13 @@ void run_pass(op o, const uint32_t* first, const uint32_t* last, uint32_t* sum)
     *sum = s;
 }
 
-void measure(const char* what, op o, const std::vector<uint32_t>& addresses, bool logged)
+// One timed run of PASSES passes over the addresses, in nanoseconds per access.
+double timed_run(op o, const std::vector<uint32_t>& addresses, bool logged)
 {
     uint32_t sum = 0;
     bus_log_entry* entries;
-    auto start = std::chrono::steady_clock::now();
     const uint32_t* all = addresses.data();
+    auto start = std::chrono::steady_clock::now();
     for (int p = 0; p < PASSES; p++) {
         if (!logged) {
             run_pass(o, all, all + STREAM, &sum);
@@ -97,8 +99,19 @@ void measure(const char* what, op o, const std::vector<uint32_t>& addresses, boo
     }
     auto end = std::chrono::steady_clock::now();
     sink = sum;
-    double ns = std::chrono::duration<double, std::nano>(end - start).count();
-    printf("%-52s %7.2f ns\n", what, ns / ((double)PASSES * STREAM));
+    return std::chrono::duration<double, std::nano>(end - start).count() / ((double)PASSES * STREAM);
+}
+
+// The fastest of a few runs, the one least disturbed by the rest of the machine.
+void measure(const char* what, op o, const std::vector<uint32_t>& addresses, bool logged)
+{
+    double best = timed_run(o, addresses, logged);
+    for (int r = 1; r < RUNS; r++) {
+        double t = timed_run(o, addresses, logged);
+        if (t < best)
+            best = t;
+    }
+    printf("%-52s %7.2f ns\n", what, best);
 }
 
 } // namespace
@@ -124,7 +137,7 @@ int main()
     const std::vector<uint32_t> port_words = stream(0x300000, 0x60000, 0xFFFFFE);
     const std::vector<uint32_t> open_words = stream(0x800000, 0x400000, 0xFFFFFE);
 
-    printf("bus: nanoseconds per access (%d accesses per figure)\n", PASSES * STREAM);
+    printf("bus: nanoseconds per access (fastest of %d runs of %d accesses)\n", RUNS, PASSES * STREAM);
     measure("page table: byte read, work RAM", READ8, ram_bytes, false);
     measure("page table: word read, work RAM", READ16, ram_words, false);
     measure("page table: word read, ROM and bank window", READ16, rom_words, false);
