@@ -156,8 +156,9 @@ struct op_link {
     {
         uint32_t reg = 8 + (op & 7);
         int32_t disp = (int16_t)m68ki_fetch16();
+        uint32_t v = cpu.r[reg];  // LINK A7 pushes A7 as it was before the push
         cpu.r[15] -= 4;
-        m68ki_write<4>(cpu.r[15], cpu.r[reg]);
+        m68ki_write<4>(cpu.r[15], v);
         cpu.r[reg] = cpu.r[15];
         cpu.r[15] += (uint32_t)disp;
     }

@@ -25,7 +25,8 @@ enum cycle_rule : uint8_t {
     CY_STD,        // Dn/An: rb (byte, word) or rl (long); other modes: mb or ml + EA time
     CY_STD_LIMM2,  // as CY_STD, plus 2 for a long immediate source
     CY_MOVE,       // 4 + source EA time + destination time
-    CY_MODE        // a time per addressing mode from the row's mode table
+    CY_MODE,       // a time per addressing mode from the row's mode table
+    CY_MODE_FIXED  // rb, whatever the mode
 };
 
 enum : uint16_t {
@@ -95,6 +96,7 @@ const op_row rows[] = {
     ROW("bset", 0xFFC0, 0x08C0, BSET_I, SZ_NONE, A_DATA_ALT, 12, 12, 12, 12, CY_STD),
     ROW("movep", 0xF1B8, 0x0108, MOVEP_MR, SZ_6, 0, 16, 24, 0, 0, CY_STD),
     ROW("movep", 0xF1B8, 0x0188, MOVEP_RM, SZ_6, 0, 16, 24, 0, 0, CY_STD),
+    ROW("btst", 0xF1FF, 0x013C, BTST_R, SZ_NONE, A_IMM, 10, 10, 10, 10, CY_MODE_FIXED),
     ROW("btst", 0xF1C0, 0x0100, BTST_R, SZ_NONE, A_DATA, 6, 6, 4, 4, CY_STD),
     ROW("bchg", 0xF1C0, 0x0140, BCHG_R, SZ_NONE, A_DATA_ALT, 8, 8, 8, 8, CY_STD),
     ROW("bclr", 0xF1C0, 0x0180, BCLR_R, SZ_NONE, A_DATA_ALT, 10, 10, 8, 8, CY_STD),
@@ -118,11 +120,11 @@ const op_row rows[] = {
     ROW("swap", 0xFFF8, 0x4840, SWAP, SZ_L, 0, 4, 4, 0, 0, CY_STD),
     MODE_ROW("pea", 0xFFC0, 0x4840, PEA, SZ_L, A_CONTROL, t_pea),
     ROW("ext", 0xFFB8, 0x4880, EXT, SZ_6, 0, 4, 4, 0, 0, CY_STD),
-    MODE_ROW("movem", 0xFB80, 0x4880, MOVEM_STORE, SZ_6, A_CTRL_ALT | A_PD, t_movem_store),
+    MODE_ROW("movem", 0xFF80, 0x4880, MOVEM_STORE, SZ_6, A_CTRL_ALT | A_PD, t_movem_store),
     ROW("illegal", 0xFFFF, 0x4AFC, ILLEGAL, SZ_NONE, 0, 0, 0, 0, 0, CY_STD),
-    ROW("tas", 0xFFC0, 0x4AC0, TAS, SZ_B, A_DATA_ALT, 4, 4, 14, 14, CY_STD),
+    ROW("tas", 0xFFC0, 0x4AC0, TAS, SZ_B, A_DATA_ALT, 4, 4, 10, 10, CY_STD),
     ROW("tst", 0xFF00, 0x4A00, TST, SZ_67, A_DATA_ALT, 4, 4, 4, 4, CY_STD),
-    MODE_ROW("movem", 0xFB80, 0x4C80, MOVEM_LOAD, SZ_6, A_CONTROL | A_PI, t_movem_load),
+    MODE_ROW("movem", 0xFF80, 0x4C80, MOVEM_LOAD, SZ_6, A_CONTROL | A_PI, t_movem_load),
     ROW("trap", 0xFFF0, 0x4E40, TRAP, SZ_NONE, 0, 4, 4, 0, 0, CY_STD),
     ROW("link", 0xFFF8, 0x4E50, LINK, SZ_W, 0, 16, 16, 0, 0, CY_STD),
     ROW("unlk", 0xFFF8, 0x4E58, UNLK, SZ_L, 0, 12, 12, 0, 0, CY_STD),
@@ -250,6 +252,8 @@ unsigned row_cycles(const op_row *row, int size, unsigned ea, unsigned dst)
         return 4 + (is_long ? t_ea_l[ea] : t_ea_bw[ea]) + (is_long ? t_dst_l[dst] : t_dst_bw[dst]);
     case CY_MODE:
         return row->mode_time[ea];
+    case CY_MODE_FIXED:
+        return row->rb;
     default:
         break;
     }
