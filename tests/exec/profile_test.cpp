@@ -1,0 +1,214 @@
+// The profile, the misses list and its file, and the end-of-run report lines.
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+#include "exec/profile.h"
+#include "exec/verify.h"
+#include "tests/exec/exec_test_support.h"
+
+namespace {
+
+class Profile : public ExecTest {
+protected:
+    void SetUp() override
+    {
+        ExecTest::SetUp();
+        unsetenv("VK_PROFILE");
+        char name[] = "/tmp/exec_misses_XXXXXX";
+        int fd = mkstemp(name);
+        ASSERT_GE(fd, 0);
+        close(fd);
+        path = name;
+    }
+    void TearDown() override
+    {
+        std::remove(path.c_str());
+        unsetenv("VK_PROFILE");
+    }
+    void write_file(const std::string& text)
+    {
+        std::ofstream(path, std::ios::binary) << text;
+    }
+    std::string read_file(void)
+    {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    std::string merge(int* result)
+    {
+        testing::internal::CaptureStderr();
+        *result = profile_write_misses(path.c_str());
+        return testing::internal::GetCapturedStderr();
+    }
+    std::string report(void)
+    {
+        testing::internal::CaptureStderr();
+        profile_report();
+        return testing::internal::GetCapturedStderr();
+    }
+    std::string path;
+};
+
+std::vector<uint32_t> misses(void)
+{
+    return std::vector<uint32_t>(profile_misses, profile_misses + profile_miss_count);
+}
+
+TEST_F(Profile, MissesAreRecordedOncePerSlotEvenAndNeverForRam)
+{
+    for (uint32_t pc : {0x001001u, 0x001000u, 0x100000u, 0x2066C6u, 0x01C20400u, 0xC00400u,
+                        0x3C0000u, 0xE00000u})
+        profile_record_miss(pc);
+    // 0xC20400 and 0xC00400 share a system-ROM slot; its first address is the one listed.
+    EXPECT_EQ(misses(), (std::vector<uint32_t>{0x001000, 0x2066C6, 0xC20400}));
+    EXPECT_EQ(profile_miss_bitmap[0x800 >> 3], 1u << (0x800 & 7));
+    EXPECT_NE(profile_miss_bitmap[(0x100000 + 0x200) >> 3] & (1u << ((0x100000 + 0x200) & 7)), 0);
+}
+
+TEST_F(Profile, TheMissesListHoldsAtMost65536AndDropsTheRest)
+{
+    for (uint32_t i = 0; i < PROFILE_MISSES_MAX + 1; i++)
+        profile_record_miss(2 * i);
+    EXPECT_EQ(profile_miss_count, 65536u);
+    EXPECT_EQ(profile_misses[65535], 2u * 65535);
+    profile_record_miss(2 * 65536); // seen, dropped, never offered again
+    EXPECT_EQ(profile_miss_count, 65536u);
+}
+
+TEST_F(Profile, RunsAreHashedWithLinearProbing)
+{
+    uint32_t home = (0x1000u * 0xFFFFF9B1u) & 0xFFF;
+    // Find another start with the same home slot.
+    uint32_t other = 0x1002;
+    while (((other * 0xFFFFF9B1u) & 0xFFF) != home)
+        other += 2;
+    profile_add_run(0x1000, 5);
+    profile_add_run(other, 7);
+    profile_add_run(0x1000, 1);
+    EXPECT_EQ(profile_table[home].pc, 0x1000u);
+    EXPECT_EQ(profile_table[home].count, 6u);
+    EXPECT_EQ(profile_table[(home + 1) & 0xFFF].pc, other);
+    EXPECT_EQ(profile_table[(home + 1) & 0xFFF].count, 7u);
+}
+
+TEST_F(Profile, AFullTableDropsTheRun)
+{
+    for (uint32_t i = 0; i < PROFILE_SLOTS; i++)
+        profile_table[i] = {0x500000 + i, 1};
+    profile_add_run(0x1000, 9);
+    uint64_t total = 0;
+    for (const profile_slot& s : profile_table)
+        total += s.count;
+    EXPECT_EQ(total, PROFILE_SLOTS);
+}
+
+TEST_F(Profile, CompareOrdersUnsignedValues)
+{
+    const uint32_t a = 1, b = 0xFFFFFFFF;
+    EXPECT_EQ(profile_compare_u32(&a, &b), -1);
+    EXPECT_EQ(profile_compare_u32(&b, &a), 1);
+    EXPECT_EQ(profile_compare_u32(&a, &a), 0);
+}
+
+TEST_F(Profile, MergeKeepsListedLinesDropsCommentsAndRewritesHex)
+{
+    write_file("# entry points\n"
+               "00FEF8\n"
+               "1a2b3c\n"
+               "\n"
+               "  0x000400 trailing words\n"
+               "1000000\n"
+               "zz\n"
+               "00FEF8\n");
+    profile_record_miss(0x00FEF8);
+    profile_record_miss(0x000122);
+    profile_record_miss(0xC00400);
+    int result = -2;
+    EXPECT_EQ(merge(&result), "[exec] 3 new entry points; " + path + " now lists 6\n");
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(read_file(), "000122\n000400\n00FEF8\n1A2B3C\nC00400\n1000000\n");
+}
+
+TEST_F(Profile, LongLinesArriveInPiecesAndAMissingFileContributesNothing)
+{
+    std::remove(path.c_str());
+    profile_record_miss(0x000500);
+    int result = -2;
+    EXPECT_EQ(merge(&result), "[exec] 1 new entry points; " + path + " now lists 1\n");
+    EXPECT_EQ(read_file(), "000500\n");
+    // 63 characters make one piece; the rest of the line is parsed as a line of its own.
+    write_file(std::string(62, ' ') + "1" + "ABC\n");
+    EXPECT_EQ(merge(&result), "[exec] 1 new entry points; " + path + " now lists 3\n");
+    EXPECT_EQ(read_file(), "000001\n000500\n000ABC\n");
+}
+
+TEST_F(Profile, UnwritableFileReturnsMinusOneSilently)
+{
+    profile_record_miss(0x000500);
+    int result = 0;
+    std::string bad = "/nonexistent-dir/misses.txt";
+    testing::internal::CaptureStderr();
+    result = profile_write_misses(bad.c_str());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(result, -1);
+}
+
+TEST_F(Profile, ReportInInterpreterOnlyModeShowsZeroes)
+{
+    init({}, 1);
+    verify_set_enabled(1);
+    EXPECT_EQ(report(), "[verify] 0 blocks checked, 0 mismatches\n"
+                        "[exec] native blocks 0, native instructions 0, interpreted instructions 0 "
+                        "(0.00% native), 0 uncovered entry points\n");
+    write_file("c00400\n0004\n");
+    int result = -2;
+    EXPECT_EQ(merge(&result), "[exec] 0 new entry points; " + path + " now lists 2\n");
+    EXPECT_EQ(read_file(), "000004\nC00400\n");
+}
+
+TEST_F(Profile, ReportGivesTheShareAndWithVkProfileTheBusiestStarts)
+{
+    exec_native_blocks = 12;
+    exec_native_instructions = 300;
+    exec_interp_instructions = 100;
+    profile_miss_count = 4;
+    fake_mem_write_words(0x1000, {0x4E71});
+    fake_mem_write_words(0x2000, {0x4E75});
+    fake_mem_write_words(0x3000, {0x6000});
+    profile_add_run(0x2000, 40);
+    profile_add_run(0x3000, 60);
+    profile_add_run(0x1000, 40);
+    std::string summary = "[exec] native blocks 12, native instructions 300, interpreted "
+                          "instructions 100 (75.00% native), 4 uncovered entry points\n";
+    EXPECT_EQ(report(), summary);
+    setenv("VK_PROFILE", "", 1);
+    // Equal counts print in slot order.
+    bool first_lower = ((0x1000u * 0xFFFFF9B1u) & 0xFFF) < ((0x2000u * 0xFFFFF9B1u) & 0xFFF);
+    std::string a = "[profile]         40 interpreted from $001000  dc.w $4E71\n";
+    std::string b = "[profile]         40 interpreted from $002000  dc.w $4E75\n";
+    EXPECT_EQ(report(), "[profile]         60 interpreted from $003000  dc.w $6000\n" +
+                            (first_lower ? a + b : b + a) + summary);
+    EXPECT_EQ(report(), summary); // the report used the table up
+}
+
+TEST_F(Profile, ProfileStopsAfterTwentyLines)
+{
+    setenv("VK_PROFILE", "1", 1);
+    for (uint32_t i = 0; i < 25; i++)
+        profile_add_run(0x1000 + 2 * i, 100 + i);
+    std::string out = report();
+    size_t lines = 0;
+    for (char ch : out)
+        lines += ch == '\n';
+    EXPECT_EQ(lines, 21u);
+    EXPECT_EQ(out.find("[profile]        124 interpreted from $001030"), 0u);
+    EXPECT_NE(out.find("[profile]        105 interpreted from $00100A"), std::string::npos);
+    EXPECT_EQ(out.find("$001008"), std::string::npos);
+}
+
+} // namespace
