@@ -1,0 +1,160 @@
+// The host's per-run and per-frame output: the ffmpeg encoder pipe for --record, the window of
+// a non-headless run, the sound-device queue, and the ordered close at the end of the run.
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "host/host.h"
+#include "host/host_internal.h"
+#include "host/outfile.h"
+#include "startup/runtime.h"
+
+extern char** environ;
+
+int host_headless = 0;
+int host_mute = 0;
+FILE* record_pipe = nullptr;
+
+static pid_t record_pid = -1;
+
+enum { AUDIO_PIECE_BYTES = 16384 };
+static uint8_t host_audio_piece[AUDIO_PIECE_BYTES];
+
+// Starts ffmpeg directly (no shell) reading raw BGRA frames from a pipe; the output path is
+// passed as one argument whatever characters it holds. 0 on success.
+static int record_start(const char* path)
+{
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0)
+        return -1;
+    const char* argv[] = {
+        "ffmpeg",      "-loglevel", "error",    "-y",        "-f",
+        "rawvideo",    "-pixel_format", "bgra", "-video_size", "320x224",
+        "-framerate",  "59.185606", "-i",       "-",         "-vf",
+        "scale=640:448:flags=neighbor", "-c:v", "libx264",   "-pix_fmt", "yuv420p",
+        "-crf",        "18",        path,       nullptr,
+    };
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[0], STDIN_FILENO);
+    // The encoder gets the default SIGPIPE back, whatever this process does with it.
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attr, &defaults);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
+    int rc = posix_spawnp(&record_pid, "ffmpeg", &actions, &attr, (char* const*)argv, environ);
+    posix_spawnattr_destroy(&attr);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[0]);
+    if (rc != 0) {
+        close(fds[1]);
+        record_pid = -1;
+        return -1;
+    }
+    record_pipe = fdopen(fds[1], "wb");
+    if (!record_pipe) {
+        close(fds[1]);
+        waitpid(record_pid, nullptr, 0);
+        record_pid = -1;
+        return -1;
+    }
+    setvbuf(record_pipe, nullptr, _IONBF, 0); // each frame goes out as one write
+    // An encoder that exits early closes the pipe; the writes that follow must fail with EPIPE
+    // instead of killing the run.
+    signal(SIGPIPE, SIG_IGN);
+    return 0;
+}
+
+static void record_finish(void)
+{
+    fclose(record_pipe);
+    record_pipe = nullptr;
+    int status;
+    while (waitpid(record_pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    record_pid = -1;
+}
+
+int host_open(const char* title, int scale, int fullscreen, int headless, const char* record_path)
+{
+    host_headless = headless;
+    if (record_path && record_start(record_path) != 0) {
+        fprintf(stderr, "error: cannot start ffmpeg for --record\n");
+        return -1;
+    }
+    if (headless)
+        return 0;
+    return host_init_sdl(title, scale, fullscreen);
+}
+
+int host_output_frame(const uint32_t* frame, input_state* in)
+{
+    if (frame && record_pipe) {
+        fwrite(frame, 4, SCREEN_WIDTH * SCREEN_HEIGHT, record_pipe);
+        clearerr(record_pipe); // write errors are ignored; a dead encoder does not stop the run
+    }
+    if (host_headless)
+        return 1;
+    return host_present_and_poll(frame, in);
+}
+
+void host_set_mute(void)
+{
+    host_mute = 1;
+}
+
+double host_audio_bytes_per_second(const SDL_AudioSpec* spec)
+{
+    return (double)spec->channels * (double)(SDL_AUDIO_BITSIZE(spec->format) / 8) *
+           (double)spec->freq;
+}
+
+void host_queue_audio(const stereo_frame* frames, size_t n)
+{
+    if (host_audio_device == 0 || !host_audio_stream || n == 0)
+        return;
+    if (SDL_AudioStreamPut(host_audio_stream, frames, (int)(4 * n)) < 0)
+        return;
+    int available = SDL_AudioStreamAvailable(host_audio_stream);
+    if (available <= 0)
+        return;
+    double bytes_per_second = host_audio_bytes_per_second(&host_audio_spec);
+    // Bound the latency: when the device lags too far behind, drop what is queued.
+    if (SDL_GetQueuedAudioSize(host_audio_device) > (Uint32)(bytes_per_second * 0.15))
+        SDL_ClearQueuedAudio(host_audio_device);
+    while (available > 0) {
+        int want = available < AUDIO_PIECE_BYTES ? available : AUDIO_PIECE_BYTES;
+        int got = SDL_AudioStreamGet(host_audio_stream, host_audio_piece, want);
+        if (got <= 0 || SDL_QueueAudio(host_audio_device, host_audio_piece, (Uint32)got) != 0)
+            break;
+        available -= got;
+    }
+    // Start playing once enough is queued to ride out the frame-to-frame jitter.
+    if (!host_audio_started &&
+        SDL_GetQueuedAudioSize(host_audio_device) >= (Uint32)(bytes_per_second * 0.06)) {
+        SDL_PauseAudioDevice(host_audio_device, 0);
+        host_audio_started = 1;
+    }
+}
+
+void host_close(void)
+{
+    if (record_pipe)
+        record_finish();
+    if (wav_file) {
+        fseek(wav_file, 0, SEEK_SET);
+        wav_write_header(wav_file, wav_data_bytes);
+        fclose(wav_file);
+        wav_file = nullptr;
+    }
+    if (!host_headless)
+        host_shutdown();
+}

@@ -1,0 +1,69 @@
+// A small program for the crash tests: it installs the crash handler, prints the address of the
+// function that will fault, and then faults in the way named by its argument.
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include "host/crash.h"
+
+static volatile int probe_zero = 0, probe_seven = 7;
+static int* volatile probe_null = nullptr;
+static volatile int probe_depth_limit = 1 << 30; // far beyond any stack
+
+__attribute__((noinline)) static int crash_probe_fault(const char* how)
+{
+    if (strcmp(how, "fpe") == 0)
+        return probe_seven / probe_zero; // probe: divide
+    if (strcmp(how, "ill") == 0)
+        __builtin_trap(); // probe: trap
+    return *probe_null; // probe: null
+}
+
+__attribute__((noinline)) static int crash_probe_recurse(int depth, const char* how)
+{
+    if (depth == 0)
+        return crash_probe_fault(how);
+    return crash_probe_recurse(depth - 1, how) + 1;
+}
+
+// Endless recursion: the stack runs out and the report must come from the alternate stack.
+__attribute__((noinline)) static int crash_probe_overflow(volatile int depth)
+{
+    volatile char pad[512];
+    pad[0] = (char)depth;
+    if (depth > probe_depth_limit)
+        return 0;
+    return crash_probe_overflow(depth + 1) + pad[0];
+}
+
+// Touches a mapped page that lies beyond the end of its file.
+__attribute__((noinline)) static int crash_probe_bus(void)
+{
+    char path[] = "/tmp/quillon-probe-XXXXXX";
+    int fd = mkstemp(path);
+    unlink(path);
+    if (fd < 0 || ftruncate(fd, 16) != 0)
+        return 1;
+    volatile char* page = (volatile char*)mmap(nullptr, 8192, PROT_READ, MAP_SHARED, fd, 0);
+    return page[4096]; // probe: bus
+}
+
+int main(int argc, char** argv)
+{
+    const char* how = argc > 1 ? argv[1] : "null";
+    crash_handler_install();
+    printf("fault %p\n", (void*)crash_probe_fault);
+    fflush(stdout);
+    if (strcmp(how, "deep") == 0)
+        return crash_probe_recurse(100, "null");
+    if (strcmp(how, "overflow") == 0)
+        return crash_probe_overflow(0);
+    if (strcmp(how, "bus") == 0)
+        return crash_probe_bus();
+    if (strcmp(how, "abort") == 0)
+        abort();
+    return crash_probe_fault(how) + 2;
+}

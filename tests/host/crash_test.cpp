@@ -1,0 +1,177 @@
+// The crash report, from a probe program that installs the handler and then faults.
+#include <gtest/gtest.h>
+
+#include <cinttypes>
+#include <csignal>
+#include <fcntl.h>
+#include <regex>
+#include <spawn.h>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "host_test_util.h"
+
+extern char** environ;
+
+namespace {
+
+struct probe_run {
+    int signal = 0; // the signal that ended the probe, 0 when it exited
+    std::string out, err;
+};
+
+probe_run run_probe(const char* how)
+{
+    probe_run r;
+    std::string dir = make_temp_dir();
+    std::string out = dir + "/out", err = dir + "/err";
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    char* argv[] = {(char*)HOST_CRASH_PROBE, (char*)how, nullptr};
+    pid_t pid;
+    if (posix_spawn(&pid, HOST_CRASH_PROBE, &fa, nullptr, argv, environ) != 0)
+        return r;
+    posix_spawn_file_actions_destroy(&fa);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    r.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    auto o = read_bytes(out), e = read_bytes(err);
+    r.out.assign(o.begin(), o.end());
+    r.err.assign(e.begin(), e.end());
+    return r;
+}
+
+// The source line of the probe that holds the given marker comment.
+unsigned long probe_line(const char* marker)
+{
+    auto src = read_bytes(HOST_TEST_DIR "/crash_probe.cpp");
+    std::istringstream in(std::string(src.begin(), src.end()));
+    std::string line;
+    for (unsigned long n = 1; std::getline(in, line); n++)
+        if (line.find(marker) != std::string::npos)
+            return n;
+    return 0;
+}
+
+struct report {
+    bool crash_line_ok = false;
+    unsigned long code = 0;
+    uintptr_t address = 0;
+    std::vector<std::string> names, files; // per frame; file empty for the name+offset form
+    std::vector<unsigned long> lines;
+    std::vector<std::string> bad;          // lines in neither frame format
+};
+
+report parse_report(const std::string& err)
+{
+    report r;
+    static const std::regex crash("\n\\*\\*\\* crash: exception ([0-9A-F]{8}) at 0x([0-9a-f]+)\n");
+    static const std::regex with_line("  (.+)  (.+):([0-9]+)");
+    static const std::regex with_offset("  (.+)\\+0x([0-9a-f]+)");
+    std::smatch m;
+    if (!std::regex_search(err, m, crash) || m.position(0) != 0)
+        return r;
+    r.crash_line_ok = true;
+    r.code = std::stoul(m[1], nullptr, 16);
+    r.address = std::stoull(m[2], nullptr, 16);
+    std::istringstream in(err.substr(m.length(0)));
+    std::string line;
+    while (std::getline(in, line)) {
+        std::smatch f;
+        if (std::regex_match(line, f, with_line)) {
+            r.names.push_back(f[1]);
+            r.files.push_back(f[2]);
+            r.lines.push_back(std::stoul(f[3]));
+        } else if (std::regex_match(line, f, with_offset)) {
+            r.names.push_back(f[1]);
+            r.files.push_back("");
+            r.lines.push_back(0);
+        } else {
+            r.bad.push_back(line);
+        }
+    }
+    return r;
+}
+
+uintptr_t probe_fault_address(const std::string& out)
+{
+    uintptr_t a = 0;
+    sscanf(out.c_str(), "fault %" SCNxPTR, &a);
+    return a;
+}
+
+TEST(HostCrash, NullDereferenceReportsSignalAddressAndFrames)
+{
+    probe_run run = run_probe("null");
+    EXPECT_EQ(run.signal, SIGSEGV);
+    report r = parse_report(run.err);
+    ASSERT_TRUE(r.crash_line_ok) << run.err;
+    EXPECT_EQ(r.code, (unsigned long)SIGSEGV);
+    uintptr_t fn = probe_fault_address(run.out);
+    EXPECT_GE(r.address, fn);
+    EXPECT_LT(r.address, fn + 256); // inside the faulting function
+    EXPECT_TRUE(r.bad.empty()) << run.err;
+    ASSERT_GE(r.names.size(), 2u) << run.err;
+    EXPECT_LT(r.names.size(), 32u);
+    EXPECT_EQ(r.names[0].rfind("crash_probe_fault", 0), 0u) << run.err;
+    EXPECT_NE(r.files[0].find("crash_probe.cpp"), std::string::npos) << run.err;
+    EXPECT_EQ(r.lines[0], probe_line("// probe: null"));
+    EXPECT_EQ(r.names[1], "main") << run.err;
+    EXPECT_NE(r.files[1].find("crash_probe.cpp"), std::string::npos) << run.err;
+}
+
+TEST(HostCrash, DeepStackPrintsExactly32Frames)
+{
+    probe_run run = run_probe("deep");
+    EXPECT_EQ(run.signal, SIGSEGV);
+    report r = parse_report(run.err);
+    ASSERT_TRUE(r.crash_line_ok) << run.err;
+    EXPECT_TRUE(r.bad.empty()) << run.err;
+    ASSERT_EQ(r.names.size(), 32u) << run.err;
+    EXPECT_EQ(r.names[0].rfind("crash_probe_fault", 0), 0u);
+    for (size_t i = 1; i < 32; i++)
+        EXPECT_EQ(r.names[i].rfind("crash_probe_recurse", 0), 0u) << "frame " << i;
+}
+
+TEST(HostCrash, StackOverflowIsReportedFromTheAlternateStack)
+{
+    probe_run run = run_probe("overflow");
+    EXPECT_EQ(run.signal, SIGSEGV);
+    report r = parse_report(run.err);
+    ASSERT_TRUE(r.crash_line_ok) << run.err;
+    EXPECT_EQ(r.code, (unsigned long)SIGSEGV);
+    ASSERT_EQ(r.names.size(), 32u) << run.err;
+    EXPECT_EQ(r.names[0].rfind("crash_probe_overflow", 0), 0u) << run.err;
+}
+
+TEST(HostCrash, EachFatalSignalGivesItsCode)
+{
+    struct { const char* how; int sig; const char* marker; } cases[] = {
+        {"fpe", SIGFPE, "// probe: divide"},
+        {"ill", SIGILL, "// probe: trap"},
+        {"bus", SIGBUS, "// probe: bus"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        probe_run run = run_probe(c.how);
+        EXPECT_EQ(run.signal, c.sig);
+        report r = parse_report(run.err);
+        ASSERT_TRUE(r.crash_line_ok) << run.err;
+        EXPECT_EQ(r.code, (unsigned long)c.sig);
+        EXPECT_TRUE(r.bad.empty()) << run.err;
+        ASSERT_GE(r.names.size(), 2u) << run.err;
+        EXPECT_EQ(r.lines[0], probe_line(c.marker)) << run.err;
+    }
+}
+
+TEST(HostCrash, AbortIsNotACrash)
+{
+    probe_run run = run_probe("abort");
+    EXPECT_EQ(run.signal, SIGABRT);
+    EXPECT_EQ(run.err.find("*** crash"), std::string::npos) << run.err;
+}
+
+} // namespace

@@ -1,0 +1,146 @@
+// The window under a real X server (xvfb-run gives a virtual one; host_window_test starts this
+// program under it): the title and the picture as the X server holds them, and key presses sent
+// as X events reaching the input record through SDL's keyboard state.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+
+#include "host/host.h"
+#include "host/host_internal.h"
+#include "startup/runtime.h"
+
+namespace {
+
+class HostWindowX11 : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        display = XOpenDisplay(nullptr);
+        ASSERT_NE(display, nullptr);
+    }
+    void TearDown() override
+    {
+        if (host_window)
+            host_close();
+        if (display)
+            XCloseDisplay(display);
+    }
+
+    void open()
+    {
+        ASSERT_EQ(host_open("Tessaroc Gatewardens", 2, 0, 0, nullptr), 0);
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        ASSERT_TRUE(SDL_GetWindowWMInfo(host_window, &info));
+        ASSERT_EQ(info.subsystem, SDL_SYSWM_X11);
+        window = info.info.x11.window;
+        // Let the window be mapped before it is drawn on.
+        input_state in = {};
+        for (int i = 0; i < 10; i++)
+            host_output_frame(nullptr, &in);
+    }
+
+    void send_key(KeySym sym, bool press)
+    {
+        XKeyEvent ev = {};
+        ev.type = press ? KeyPress : KeyRelease;
+        ev.display = display;
+        ev.window = window;
+        ev.root = DefaultRootWindow(display);
+        ev.same_screen = True;
+        ev.keycode = XKeysymToKeycode(display, sym);
+        XSendEvent(display, window, True, press ? KeyPressMask : KeyReleaseMask, (XEvent*)&ev);
+        XFlush(display);
+    }
+
+    // Polls frames until the record satisfies want, at most 100 frames.
+    template <class F> bool poll_until(F want, input_state* in)
+    {
+        for (int i = 0; i < 100; i++) {
+            *in = {};
+            if (host_output_frame(nullptr, in) != 1)
+                return false;
+            if (want(*in))
+                return true;
+        }
+        return false;
+    }
+
+    uint32_t window_pixel(int x, int y)
+    {
+        XImage* img = XGetImage(display, window, x, y, 1, 1, AllPlanes, ZPixmap);
+        if (!img)
+            return 0xDEADBEEF;
+        uint32_t p = (uint32_t)XGetPixel(img, 0, 0) & 0xFFFFFF;
+        XDestroyImage(img);
+        return p;
+    }
+
+    std::vector<uint32_t> quartered_frame()
+    {
+        std::vector<uint32_t> frame(SCREEN_WIDTH * SCREEN_HEIGHT);
+        for (int y = 0; y < SCREEN_HEIGHT; y++)
+            for (int x = 0; x < SCREEN_WIDTH; x++)
+                frame[y * SCREEN_WIDTH + x] =
+                    x < 160 ? (y < 112 ? 0xFFFF0000u : 0xFFFFFF00u) : (y < 112 ? 0xFF00FF00u : 0xFF0000FFu);
+        return frame;
+    }
+
+    Display* display = nullptr;
+    Window window = 0;
+};
+
+TEST_F(HostWindowX11, WindowShowsTheTitleAndTheScaledPicture)
+{
+    open();
+    char* name = nullptr;
+    ASSERT_TRUE(XFetchName(display, window, &name));
+    EXPECT_STREQ(name, "Tessaroc Gatewardens");
+    XFree(name);
+    XWindowAttributes attr;
+    ASSERT_TRUE(XGetWindowAttributes(display, window, &attr));
+    EXPECT_EQ(attr.width, 640);
+    EXPECT_EQ(attr.height, 448);
+
+    auto frame = quartered_frame();
+    input_state in = {};
+    ASSERT_EQ(host_output_frame(frame.data(), &in), 1);
+    XSync(display, False);
+    EXPECT_EQ(window_pixel(20, 20), 0xFF0000u);
+    EXPECT_EQ(window_pixel(620, 20), 0x00FF00u);
+    EXPECT_EQ(window_pixel(20, 430), 0xFFFF00u);
+    EXPECT_EQ(window_pixel(620, 430), 0x0000FFu);
+}
+
+TEST_F(HostWindowX11, KeyPressesReachTheInputRecordAndEscapeQuits)
+{
+    open();
+    input_state in = {};
+    send_key(XK_z, true);
+    send_key(XK_1, true);
+    send_key(XK_Up, true);
+    EXPECT_TRUE(poll_until([](const input_state& s) { return s.p1 == (INPUT_A | INPUT_UP) &&
+                                                             s.start1 == 1; }, &in))
+        << "p1 " << (int)in.p1 << " start1 " << (int)in.start1;
+    send_key(XK_z, false);
+    send_key(XK_1, false);
+    send_key(XK_Up, false);
+    send_key(XK_5, true);
+    EXPECT_TRUE(poll_until([](const input_state& s) { return s.p1 == 0 && s.start1 == 0 &&
+                                                             s.coin1 == 1; }, &in));
+    send_key(XK_5, false);
+    send_key(XK_Escape, true);
+    bool quit = false;
+    for (int i = 0; i < 100 && !quit; i++) {
+        input_state q = {};
+        quit = host_output_frame(nullptr, &q) == 0;
+    }
+    EXPECT_TRUE(quit);
+}
+
+} // namespace
