@@ -28,7 +28,7 @@ static void adpcma_update_gain(ym_adpcma *a, int c)
 	uint32_t att = (0x3fu - (a->regs[1] & 0x3f)) + (0x1fu - (a->regs[8 + c] & 0x1f));
 	ym_adpcma_channel *ch = &a->ch[c];
 	ch->pan = a->regs[8 + c] >> 6;
-	ch->out = ch->playing ? (ch->acc * ym_adpcma_gain[att]) >> 8 : 0;
+	ch->out = ch->playing ? (ch->acc * ym_adpcma_gain[att]) >> 12 : 0;
 }
 
 static void adpcma_mix(ym_adpcma *a)

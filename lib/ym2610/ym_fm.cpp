@@ -53,7 +53,7 @@ static void op_update_inc(const ym_channel *ch, ym_operator *op)
 	int32_t f12 = int32_t(ch->fnum << 1) + ch->pm_offset;
 	if (f12 < 0)
 		f12 = 0;
-	uint32_t base = ((uint32_t(f12) & 0xfff) << ch->block) >> 2;
+	uint32_t base = (uint32_t(f12) << ch->block) >> 2;
 	uint32_t dt = ym_detune_table[op->dt & 3][ch->kc];
 	base = (op->dt & 4) ? base - dt : base + dt;
 	base &= 0x1ffff;

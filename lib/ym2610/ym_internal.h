@@ -27,7 +27,7 @@ extern const uint8_t ym_pm_table[8][8];
 extern const uint8_t ym_lfo_divider[8];
 // SSG amplitude for the 32 volume levels (0 silent, 31 loudest, 1.5 dB apart).
 extern int32_t ym_ssg_volume[32];
-// ADPCM-A: decoder step sizes, step-index changes, and gain (x256) per 0.75 dB attenuation.
+// ADPCM-A: decoder step sizes, step-index changes, and gain (x4096) per 0.75 dB attenuation.
 extern const int16_t ym_adpcma_steps[49];
 extern const int8_t ym_adpcma_index_shift[8];
 extern int32_t ym_adpcma_gain[128];

@@ -99,9 +99,9 @@ static void fill_levels()
 	ym_ssg_volume[0] = 0;
 	for (int i = 1; i < 32; i++)
 		ym_ssg_volume[i] = int32_t(std::lround(16382.0 * std::pow(10.0, -1.5 * (31 - i) / 20.0)));
-	// Full level plays the 12-bit sample at 7.5 times its value.
+	// Full level plays the 12-bit sample at 7.5 times its value (gain x 4096).
 	for (int a = 0; a < 128; a++)
-		ym_adpcma_gain[a] = int32_t(std::lround(1920.0 * std::pow(2.0, -a / 8.0)));
+		ym_adpcma_gain[a] = int32_t(std::lround(30720.0 * std::pow(2.0, -a / 8.0)));
 }
 
 static bool fill_all()

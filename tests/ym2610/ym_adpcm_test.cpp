@@ -1,0 +1,326 @@
+// ADPCM-A and ADPCM-B: decoding of hand-computed nibble streams, levels, pan, end flags,
+// dump and repeat.
+#include "ym_test_util.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace ymtest;
+
+namespace
+{
+
+void adpcma_region(test_chip *t, int ch, uint16_t start, uint16_t end)
+{
+	t->w1(uint8_t(0x10 + ch), uint8_t(start & 0xff));
+	t->w1(uint8_t(0x18 + ch), uint8_t(start >> 8));
+	t->w1(uint8_t(0x20 + ch), uint8_t(end & 0xff));
+	t->w1(uint8_t(0x28 + ch), uint8_t(end >> 8));
+}
+
+void adpcmb_setup(test_chip *t, uint16_t start, uint16_t end, uint16_t delta_n, uint8_t level)
+{
+	t->w0(0x10, 0x01);
+	t->w0(0x10, 0x00);
+	t->w0(0x11, 0xc0);
+	t->w0(0x12, uint8_t(start & 0xff));
+	t->w0(0x13, uint8_t(start >> 8));
+	t->w0(0x14, uint8_t(end & 0xff));
+	t->w0(0x15, uint8_t(end >> 8));
+	t->w0(0x19, uint8_t(delta_n & 0xff));
+	t->w0(0x1a, uint8_t(delta_n >> 8));
+	t->w0(0x1b, level);
+}
+
+size_t first_nonzero(const std::vector<int32_t> &x)
+{
+	for (size_t i = 0; i < x.size(); i++)
+		if (x[i] != 0)
+			return i;
+	return x.size();
+}
+
+// Nibbles 0 8 7 7 7 F 7 7 from step 16 (index 0):
+//   0: +2 -> 2      8: -2 -> 0      7: +30 -> 30 (index 9, step 37)   7: +69 -> 99 (index 18, step 88)
+//   7: +165 -> 264 (index 27, step 209)   F: -391 -> -127 (index 36, step 494)
+//   7: +926 -> 799 (index 45, step 1166)  7: +2186 -> 2985, wrapped to 12 bits: -1111
+// At full level each is played at 7.5 times its value (rounded down).
+const std::vector<uint8_t> adpcma_stream = { 0x08, 0x77, 0x7f, 0x77 };
+const int32_t adpcma_expect[8] = { 15, 0, 225, 742, 1980, -953, 5992, -8333 };
+
+} // namespace
+
+TEST(Ym2610AdpcmA, DecodesHandComputedStreamEveryThreeFrames)
+{
+	test_chip t;
+	t.host.rom_a = adpcma_stream;
+	t.host.rom_a.resize(256, 0x00);
+	t.w1(0x01, 0x3f);
+	t.w1(0x08, 0xdf);
+	adpcma_region(&t, 0, 0, 0);
+	t.w1(0x00, 0x01);
+	std::vector<ymfm::ym2610::output_data> o = t.run(64);
+	std::vector<int32_t> left(o.size());
+	for (size_t i = 0; i < o.size(); i++)
+		left[i] = o[i].data[0];
+	size_t first = first_nonzero(left);
+	ASSERT_LT(first, size_t(3));
+	for (int k = 0; k < 8; k++)
+		for (int j = 0; j < 3; j++)
+		{
+			EXPECT_EQ(o[first + size_t(k) * 3 + size_t(j)].data[0], adpcma_expect[k]) << "nibble " << k;
+			EXPECT_EQ(o[first + size_t(k) * 3 + size_t(j)].data[1], adpcma_expect[k]) << "nibble " << k;
+		}
+}
+
+TEST(Ym2610AdpcmA, EndFlagRisesAfterTheLastNibbleOfTheEndBlock)
+{
+	for (int ch : { 0, 3, 5 })
+	{
+		test_chip t;
+		t.host.rom_a.assign(0x400, 0x11);
+		t.host.rom_a[0x100] = 0x70; // first nibble of the region starting at block 1
+		t.w1(0x01, 0x3f);
+		t.w1(uint8_t(0x08 + ch), 0xdf);
+		adpcma_region(&t, ch, 1, 2); // bytes 0x100-0x2FF: 1,024 nibbles
+		t.w1(0x00, uint8_t(1 << ch));
+		std::vector<int32_t> x;
+		std::vector<uint8_t> flags;
+		ymfm::ym2610::output_data o;
+		for (int i = 0; i < 3 * 1024 + 12; i++)
+		{
+			t.chip.generate(&o, 1);
+			x.push_back(o.data[0]);
+			flags.push_back(t.chip.read(2));
+		}
+		size_t first = first_nonzero(x);
+		ASSERT_LT(first, size_t(3));
+		size_t last_nibble_end = first + 3 * 1024; // the frame after the last nibble's three
+		for (size_t i = 0; i < last_nibble_end; i++)
+			ASSERT_EQ(flags[i], 0) << "channel " << ch << " frame " << i;
+		for (size_t i = last_nibble_end; i < flags.size(); i++)
+		{
+			EXPECT_EQ(flags[i], 1 << ch) << "channel " << ch << " frame " << i;
+			EXPECT_EQ(x[i], 0);
+		}
+		EXPECT_NE(x[last_nibble_end - 1], 0);
+	}
+}
+
+TEST(Ym2610AdpcmA, DumpStopsAChannelWithoutEndFlag)
+{
+	test_chip t;
+	t.host.rom_a = encode_adpcma_sine(0x2000, 0.01, 1500);
+	t.w1(0x01, 0x3f);
+	t.w1(0x08, 0xdf);
+	t.w1(0x09, 0xdf);
+	adpcma_region(&t, 0, 0, 0x1f);
+	adpcma_region(&t, 1, 0, 0x1f);
+	t.w1(0x00, 0x03);
+	std::vector<int32_t> before = t.run_channel(300, 0);
+	EXPECT_GT(peak_abs(before), 5000);
+	t.w1(0x00, 0x81); // dump channel 0; channel 1 plays on
+	t.run(3);
+	std::vector<int32_t> one = t.run_channel(300, 0);
+	t.w1(0x00, 0x82);
+	t.run(3);
+	std::vector<int32_t> after = t.run_channel(0x2000 * 2 * 3, 0);
+	EXPECT_GT(peak_abs(one), 5000);
+	EXPECT_LE(peak_abs(one), 15352);
+	EXPECT_EQ(peak_abs(after), 0);
+	EXPECT_EQ(t.chip.read(2), 0);
+}
+
+struct level_case
+{
+	uint8_t tl, il;
+};
+
+TEST(Ym2610AdpcmA, TotalAndChannelLevelsAttenuateInThreeQuarterDecibelSteps)
+{
+	const level_case cases[] = { { 0x3f, 0x1f }, { 0x3e, 0x1f }, { 0x3f, 0x1b }, { 0x37, 0x1f },
+		                         { 0x30, 0x17 }, { 0x2f, 0x0f }, { 0x20, 0x00 } };
+	for (const level_case &lc : cases)
+	{
+		test_chip t;
+		t.host.rom_a = adpcma_stream;
+		t.host.rom_a.resize(256, 0);
+		t.w1(0x01, lc.tl);
+		t.w1(0x08, uint8_t(0xc0 | lc.il));
+		adpcma_region(&t, 0, 0, 0);
+		t.w1(0x00, 0x01);
+		std::vector<int32_t> x = t.run_channel(30, 0);
+		int steps = (0x3f - lc.tl) + (0x1f - lc.il);
+		double expect = -8332.5 * std::pow(2.0, -steps / 8.0); // the -1111 nibble; 8 steps of 0.75 dB halve it
+		int32_t got = *std::min_element(x.begin(), x.end());
+		EXPECT_NEAR(got, expect, std::fabs(expect) * 0.002 + 1) << "steps " << steps;
+	}
+}
+
+TEST(Ym2610AdpcmA, PanAndSixChannelsMix)
+{
+	test_chip t;
+	t.host.rom_a = adpcma_stream;
+	t.host.rom_a.resize(6 * 256, 0);
+	for (int c = 1; c < 6; c++)
+		std::copy(adpcma_stream.begin(), adpcma_stream.end(), t.host.rom_a.begin() + c * 256);
+	static const uint8_t pans[6] = { 0xdf, 0x9f, 0x5f, 0xdf, 0x1f, 0xdf };
+	int left = 0, right = 0;
+	t.w1(0x01, 0x3f);
+	for (int c = 0; c < 6; c++)
+	{
+		t.w1(uint8_t(0x08 + c), pans[c]);
+		adpcma_region(&t, c, uint16_t(c), uint16_t(c));
+		left += (pans[c] >> 7) & 1;
+		right += (pans[c] >> 6) & 1;
+	}
+	t.w1(0x00, 0x3f);
+	std::vector<ymfm::ym2610::output_data> o = t.run(30);
+	int32_t lmin = 0, rmin = 0;
+	for (const auto &f : o)
+	{
+		lmin = std::min(lmin, f.data[0]);
+		rmin = std::min(rmin, f.data[1]);
+	}
+	EXPECT_EQ(lmin, -8333 * left);
+	EXPECT_EQ(rmin, -8333 * right);
+}
+
+TEST(Ym2610AdpcmA, FullLevelSinePeaksNear14288)
+{
+	test_chip t;
+	t.host.rom_a = encode_adpcma_sine(1 << 16, 220.0 / 18518.5, 1900);
+	t.w1(0x01, 0x3f);
+	t.w1(0x08, 0xdf);
+	adpcma_region(&t, 0, 0, 0xff);
+	t.w1(0x00, 0x01);
+	std::vector<int32_t> x = t.run_channel(size_t(frame_rate), 0);
+	EXPECT_NEAR(peak_abs(x), 14288, 14288 * 0.01);
+}
+
+TEST(Ym2610AdpcmA, FlagControlClearsAndHoldsEndFlags)
+{
+	test_chip t;
+	t.host.rom_a.assign(256, 0x11);
+	t.w1(0x01, 0x3f);
+	adpcma_region(&t, 2, 0, 0);
+	t.w1(0x00, 0x04);
+	t.run(3 * 512 + 6);
+	EXPECT_EQ(t.chip.read(2), 0x04);
+	t.w0(0x1c, 0x04);
+	EXPECT_EQ(t.chip.read(2), 0x00);
+	t.w1(0x00, 0x04);
+	t.run(3 * 512 + 6);
+	EXPECT_EQ(t.chip.read(2), 0x00); // held clear
+	t.w0(0x1c, 0x00);
+	t.w1(0x00, 0x04);
+	t.run(3 * 512 + 6);
+	EXPECT_EQ(t.chip.read(2), 0x04);
+}
+
+namespace
+{
+
+// Nibbles 7 7 F 0 4 8 from step 127:
+//   7: +238 -> 238 (step 303)     7: +568 -> 806 (step 724)     F: -1357 -> -551 (step 1730)
+//   0: +216 -> -335 (step 1540)   4: +1732 -> 1397 (step 1852)  8: -231 -> 1166 (step 1649)
+const std::vector<uint8_t> adpcmb_stream = { 0x77, 0xf0, 0x48 };
+const int32_t adpcmb_acc[6] = { 238, 806, -551, -335, 1397, 1166 };
+
+} // namespace
+
+TEST(Ym2610AdpcmB, DecodesHandComputedStreamWithInterpolation)
+{
+	test_chip t;
+	t.host.rom_b = adpcmb_stream;
+	t.host.rom_b.resize(256, 0);
+	adpcmb_setup(&t, 0, 0, 0x8000, 0xff); // one nibble every two frames
+	t.w0(0x10, 0x80);
+	std::vector<ymfm::ym2610::output_data> o = t.run(14);
+	// Frame 2k+1 (k from 0) starts nibble k: it plays the previous value, frame 2k+2 the midpoint.
+	int32_t prev = 0;
+	for (int k = 0; k < 6; k++)
+	{
+		int32_t at_start = prev * 255 >> 9;
+		int32_t mid = (prev + ((adpcmb_acc[k] - prev) >> 1)) * 255 >> 9;
+		EXPECT_EQ(o[size_t(2 * k + 1)].data[0], at_start) << "nibble " << k;
+		EXPECT_EQ(o[size_t(2 * k + 2)].data[0], mid) << "nibble " << k;
+		EXPECT_EQ(o[size_t(2 * k + 2)].data[1], mid) << "nibble " << k;
+		prev = adpcmb_acc[k];
+	}
+}
+
+TEST(Ym2610AdpcmB, EndFlagStopsOrRepeats)
+{
+	for (bool repeat : { false, true })
+	{
+		test_chip t;
+		t.host.rom_b = adpcmb_stream;
+		t.host.rom_b.resize(512, 0x00);
+		adpcmb_setup(&t, 1, 1, 0xffff, 0xff); // bytes 0x100-0x1FF: 512 nibbles
+		std::copy(adpcmb_stream.begin(), adpcmb_stream.end(), t.host.rom_b.begin() + 0x100);
+		t.w0(0x10, uint8_t(repeat ? 0x90 : 0x80));
+		std::vector<int32_t> x;
+		std::vector<uint8_t> flags;
+		ymfm::ym2610::output_data o;
+		for (int i = 0; i < 600; i++)
+		{
+			t.chip.generate(&o, 1);
+			x.push_back(o.data[0]);
+			flags.push_back(t.chip.read(2));
+		}
+		// A nibble per frame (the 16-bit position slips once per 65,536); nibble 513 is the end.
+		for (int i = 0; i < 512; i++)
+			ASSERT_EQ(flags[size_t(i)], 0) << i;
+		EXPECT_EQ(flags[513], 0x80);
+		if (repeat)
+		{
+			EXPECT_GT(peak_abs(x, 514, 530), 100);
+		}
+		else
+		{
+			EXPECT_EQ(peak_abs(x, 514), 0);
+		}
+	}
+}
+
+TEST(Ym2610AdpcmB, ResetBitStopsPlayback)
+{
+	test_chip t;
+	t.host.rom_b = encode_adpcmb_sine(1 << 14, 0.01, 20000);
+	adpcmb_setup(&t, 0, 0x3f, 0x6000, 0xff);
+	t.w0(0x10, 0x80);
+	EXPECT_GT(peak_abs(t.run_channel(2000, 0)), 5000);
+	t.w0(0x10, 0x01);
+	EXPECT_EQ(peak_abs(t.run_channel(2000, 0)), 0);
+	EXPECT_EQ(t.chip.read(2), 0);
+}
+
+TEST(Ym2610AdpcmB, LevelAndPan)
+{
+	for (uint8_t pan : { 0x40, 0x80, 0xc0 })
+		for (int level : { 0x20, 0x80, 0xff })
+		{
+			test_chip t;
+			t.host.rom_b = adpcmb_stream;
+			t.host.rom_b.resize(256, 0);
+			adpcmb_setup(&t, 0, 0, 0x8000, uint8_t(level));
+			t.w0(0x11, pan);
+			t.w0(0x10, 0x80);
+			std::vector<ymfm::ym2610::output_data> o = t.run(6);
+			int32_t expect = 806 * level >> 9; // frame 5 starts nibble 2: plays 806
+			EXPECT_EQ(o[5].data[0], (pan & 0x80) ? expect : 0) << int(pan) << " " << level;
+			EXPECT_EQ(o[5].data[1], (pan & 0x40) ? expect : 0) << int(pan) << " " << level;
+		}
+}
+
+TEST(Ym2610AdpcmB, FullLevelSinePeaksNear15110)
+{
+	test_chip t;
+	t.host.rom_b = encode_adpcmb_sine(1 << 16, 330.0 / 20833.0, 30000);
+	adpcmb_setup(&t, 0, 0xff, 0x6000, 0xff);
+	t.w0(0x10, 0x80);
+	std::vector<int32_t> x = t.run_channel(size_t(frame_rate), 0);
+	EXPECT_NEAR(peak_abs(x), 15110, 15110 * 0.01);
+}

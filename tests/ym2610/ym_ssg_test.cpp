@@ -1,0 +1,173 @@
+// SSG: tone pitch, volume steps, envelope shapes and timing, noise and the mixer.
+#include "ym_test_util.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace ymtest;
+
+namespace
+{
+
+// Output of one channel at volume level 0-31 (1.5 dB a level, 31 = 16,382), mixed at two thirds.
+double level_output(int level)
+{
+	return level == 0 ? 0.0 : 16382.0 * std::pow(10.0, -1.5 * (31 - level) / 20.0) * 2.0 / 3.0;
+}
+
+void tone(test_chip *t, int ch, int period, int vol)
+{
+	t->w0(uint8_t(ch * 2), uint8_t(period & 0xff));
+	t->w0(uint8_t(ch * 2 + 1), uint8_t(period >> 8));
+	t->w0(uint8_t(8 + ch), uint8_t(vol));
+}
+
+// The envelope level at step k after a shape write (documented shapes of register 0x0D).
+int envelope_level(int shape, int k)
+{
+	bool attack = shape & 4;
+	if (k < 32)
+		return attack ? k : 31 - k;
+	if (!(shape & 8))
+		return 0;
+	if (shape & 1)
+	{
+		int final_level = attack ? 31 : 0;
+		return (shape & 2) ? final_level ^ 31 : final_level;
+	}
+	bool up = attack ^ ((shape & 2) && ((k / 32) & 1));
+	return up ? k % 32 : 31 - k % 32;
+}
+
+} // namespace
+
+TEST(Ym2610Ssg, TonePitchIsClockOver64TimesPeriod)
+{
+	for (int period : { 20, 57, 100, 284, 1000, 4095 })
+	{
+		test_chip t;
+		t.w0(0x07, 0x3e); // tone A only
+		tone(&t, 0, period, 15);
+		std::vector<int32_t> x = t.run_channel(size_t(frame_rate * 2), 2);
+		double expect = 8000000.0 / (64.0 * period);
+		EXPECT_NEAR(measure_freq(x), expect, expect * 0.005) << "period " << period;
+	}
+}
+
+TEST(Ym2610Ssg, EachChannelHasItsOwnPeriod)
+{
+	const int periods[3] = { 284, 225, 179 };
+	for (int ch = 0; ch < 3; ch++)
+	{
+		test_chip t;
+		t.w0(0x07, uint8_t(0x38 | (7 & ~(1 << ch))));
+		for (int c = 0; c < 3; c++)
+			tone(&t, c, periods[c], c == ch ? 15 : 0);
+		std::vector<int32_t> x = t.run_channel(size_t(frame_rate), 2);
+		double expect = 8000000.0 / (64.0 * periods[ch]);
+		EXPECT_NEAR(measure_freq(x), expect, expect * 0.005) << "channel " << ch;
+	}
+}
+
+TEST(Ym2610Ssg, ToneAtVolume15PeaksAt10921AndIsNeverNegative)
+{
+	test_chip t;
+	t.w0(0x07, 0x3e);
+	tone(&t, 0, 284, 15);
+	std::vector<ymfm::ym2610::output_data> o = t.run(20000);
+	int32_t lo = 1 << 30, hi = -(1 << 30);
+	for (const auto &f : o)
+	{
+		lo = std::min(lo, f.data[2]);
+		hi = std::max(hi, f.data[2]);
+		EXPECT_EQ(f.data[0], 0);
+		EXPECT_EQ(f.data[1], 0);
+	}
+	EXPECT_EQ(lo, 0);
+	EXPECT_EQ(hi, 10921);
+}
+
+TEST(Ym2610Ssg, VolumeStepsAreThreeDecibels)
+{
+	for (int vol = 0; vol < 16; vol++)
+	{
+		test_chip t;
+		t.w0(0x07, 0x3f); // tone and noise off: the channel holds its level
+		tone(&t, 1, 100, vol);
+		std::vector<int32_t> x = t.run_channel(64, 2);
+		double expect = vol ? level_output(vol * 2 + 1) : 0.0;
+		EXPECT_NEAR(x.back(), expect, 1.0) << "volume " << vol;
+		EXPECT_EQ(x.front(), x.back());
+	}
+}
+
+TEST(Ym2610Ssg, ThreeChannelsAddAtTwoThirds)
+{
+	test_chip t;
+	t.w0(0x07, 0x3f);
+	for (int c = 0; c < 3; c++)
+		tone(&t, c, 100, 15);
+	std::vector<int32_t> x = t.run_channel(16, 2);
+	EXPECT_NEAR(x.back(), 3 * 16382 * 2 / 3, 1);
+}
+
+TEST(Ym2610Ssg, EnvelopeShapesAndStepTime)
+{
+	const int ep = 100;                               // a step every 32 x 100 input clocks
+	const double frames_per_step = 32.0 * ep / 144.0;
+	for (int shape = 0; shape < 16; shape++)
+	{
+		test_chip t;
+		t.w0(0x07, 0x3f);
+		t.w0(0x0b, uint8_t(ep & 0xff));
+		t.w0(0x0c, uint8_t(ep >> 8));
+		t.w0(0x08, 0x10);                               // channel A follows the envelope
+		t.w0(0x0d, uint8_t(shape));
+		std::vector<int32_t> x = t.run_channel(size_t(frames_per_step * 130), 2);
+		for (int k = 0; k < 128; k++)
+		{
+			size_t mid = size_t((k + 0.5) * frames_per_step);
+			EXPECT_NEAR(x[mid], level_output(envelope_level(shape, k)), 1.0) << "shape " << shape << " step " << k;
+		}
+	}
+}
+
+TEST(Ym2610Ssg, NoiseChangesAtItsShiftRate)
+{
+	for (int np : { 10, 31 })
+	{
+		test_chip t;
+		t.w0(0x07, 0x37); // noise on A only
+		t.w0(0x06, uint8_t(np));
+		t.w0(0x08, 15);
+		std::vector<int32_t> x = t.run_channel(size_t(frame_rate), 2);
+		int crossings = 0;
+		for (size_t i = 1; i < x.size(); i++)
+			if ((x[i - 1] < 5460) != (x[i] < 5460))
+				crossings++;
+		// A random bit changes on half of the shifts; one shift per 64 x period input clocks.
+		double expect = 8000000.0 / (64.0 * np) / 2.0;
+		EXPECT_NEAR(crossings, expect, expect * 0.1) << "noise period " << np;
+		EXPECT_LE(peak_abs(x), 10921);
+	}
+}
+
+TEST(Ym2610Ssg, MixerCombinesToneAndNoise)
+{
+	auto mean_of = [](uint8_t mixer) {
+		test_chip t;
+		t.w0(0x07, mixer);
+		t.w0(0x06, 4);
+		tone(&t, 0, 50, 15);
+		std::vector<int32_t> x = t.run_channel(size_t(frame_rate / 2), 2);
+		double m = 0;
+		for (int32_t v : x)
+			m += v;
+		return m / double(x.size()) / 10921.0;
+	};
+	EXPECT_NEAR(mean_of(0x3f), 1.0, 0.001);  // both off: constant level
+	EXPECT_NEAR(mean_of(0x3e), 0.5, 0.01);   // tone: half the time
+	EXPECT_NEAR(mean_of(0x37), 0.5, 0.05);   // noise: about half the time
+	EXPECT_NEAR(mean_of(0x36), 0.25, 0.05);  // both: high only when both are
+}
