@@ -24,9 +24,9 @@ struct slot_case {
     uint32_t index;
 };
 
-class SlotRule : public ExecTest {};
+class ExecSlotRule : public ExecTest {};
 
-TEST_F(SlotRule, MapsEveryWindowAndMirror)
+TEST_F(ExecSlotRule, MapsEveryWindowAndMirror)
 {
     const slot_case cases[] = {
         {0x000000, PROM, 0},
@@ -69,7 +69,7 @@ TEST_F(SlotRule, MapsEveryWindowAndMirror)
     }
 }
 
-TEST_F(SlotRule, InitFillsSlotsSkipsRowsOutsideWindowsAndLaterRowsWin)
+TEST_F(ExecSlotRule, InitFillsSlotsSkipsRowsOutsideWindowsAndLaterRowsWin)
 {
     init({{0x000122, routine_a},
           {0x0200000000ull | 0x000130, routine_a}, // only the low 32 bits of the address count
@@ -91,14 +91,14 @@ TEST_F(SlotRule, InitFillsSlotsSkipsRowsOutsideWindowsAndLaterRowsWin)
     EXPECT_EQ(fake_m68k_init_calls, 2); // once by SetUp, once here
 }
 
-TEST_F(SlotRule, TablesAreFilledInInterpreterOnlyModeToo)
+TEST_F(ExecSlotRule, TablesAreFilledInInterpreterOnlyModeToo)
 {
     init({{0x000122, routine_a}}, 1);
     EXPECT_EQ(exec_interp_only, 1);
     EXPECT_EQ(exec_prom_routines[0x91], routine_a);
 }
 
-TEST_F(SlotRule, PendingLevelIsTheHighestRequest)
+TEST_F(ExecSlotRule, PendingLevelIsTheHighestRequest)
 {
     const struct {
         uint8_t pending;
@@ -116,9 +116,9 @@ TEST_F(SlotRule, PendingLevelIsTheHighestRequest)
     }
 }
 
-class CpuReset : public ExecTest {};
+class ExecCpuReset : public ExecTest {};
 
-TEST_F(CpuReset, ClearsTheBlockAndLoadsTheVectorsThroughTheMap)
+TEST_F(ExecCpuReset, ClearsTheBlockAndLoadsTheVectorsThroughTheMap)
 {
     fake_mem_write32(0, 0x0010F300);
     fake_mem_write32(4, 0x00C00402);
@@ -150,7 +150,7 @@ TEST_F(CpuReset, ClearsTheBlockAndLoadsTheVectorsThroughTheMap)
     EXPECT_EQ(irq_pending, IRQ_RESET);
 }
 
-TEST_F(CpuReset, StatusRegisterPacksAndUnpacksEveryField)
+TEST_F(ExecCpuReset, StatusRegisterPacksAndUnpacksEveryField)
 {
     exec_sr_unpack(0xFFFF);
     EXPECT_EQ(exec_sr_pack(), 0xA71F); // bits 14, 12, 11 and 5-7 do not exist
@@ -166,9 +166,9 @@ TEST_F(CpuReset, StatusRegisterPacksAndUnpacksEveryField)
     EXPECT_EQ(cpu_state.c, 1);
 }
 
-class Services : public ExecTest {};
+class ExecServices : public ExecTest {};
 
-TEST_F(Services, ExceptionInUserStateSwapsStacksAndPushesInOrder)
+TEST_F(ExecServices, ExceptionInUserStateSwapsStacksAndPushesInOrder)
 {
     fake_mem_write32(4 * 41, 0x00C01234); // TRAP #9
     fake_bus_unmap(0x10);
@@ -187,7 +187,7 @@ TEST_F(Services, ExceptionInUserStateSwapsStacksAndPushesInOrder)
     EXPECT_EQ(cpu_state.cycles, 134);
 }
 
-TEST_F(Services, ExceptionWithAnOddStackPushesToTheEvenAddressesBelow)
+TEST_F(ExecServices, ExceptionWithAnOddStackPushesToTheEvenAddressesBelow)
 {
     fake_mem_write32(4 * 5, 0x00001000);
     exec_sr_unpack(0x2700);
@@ -200,7 +200,7 @@ TEST_F(Services, ExceptionWithAnOddStackPushesToTheEvenAddressesBelow)
     EXPECT_EQ(cpu_state.pc, 0x1000u);
 }
 
-TEST_F(Services, WriteSrSwapsStacksOnlyWhenSChanges)
+TEST_F(ExecServices, WriteSrSwapsStacksOnlyWhenSChanges)
 {
     const struct {
         uint16_t before, sr;
@@ -226,7 +226,7 @@ TEST_F(Services, WriteSrSwapsStacksOnlyWhenSChanges)
     }
 }
 
-TEST_F(Services, LongAccessesAreTwoWordsHighFirstEachWithItsOwnPage)
+TEST_F(ExecServices, LongAccessesAreTwoWordsHighFirstEachWithItsOwnPage)
 {
     fake_mem_write32(0x10FFFE, 0xCAFEF00D);
     fake_bus_unmap(0x11); // only the low word of a long crossing into page 0x11 is traced
@@ -259,9 +259,9 @@ L_000404:
     cpu_state.pc = 0x000406;
 }
 
-using FatalEntry = Services;
+using ExecFatalEntry = ExecServices;
 
-TEST_F(FatalEntry, PrintsTheAddressAndAborts)
+TEST_F(ExecFatalEntry, PrintsTheAddressAndAborts)
 {
     const struct {
         uint32_t pc;
@@ -278,7 +278,7 @@ TEST_F(FatalEntry, PrintsTheAddressAndAborts)
     }
 }
 
-TEST_F(FatalEntry, NoHandlerForSigabrtRuns)
+TEST_F(ExecFatalEntry, NoHandlerForSigabrtRuns)
 {
     EXPECT_EXIT(
         {
@@ -291,7 +291,7 @@ TEST_F(FatalEntry, NoHandlerForSigabrtRuns)
         testing::KilledBySignal(SIGABRT), "^fatal: [^\n]*\n$");
 }
 
-TEST_F(FatalEntry, EachEntryStartsAtItsOwnBlock)
+TEST_F(ExecFatalEntry, EachEntryStartsAtItsOwnBlock)
 {
     cpu_state.pc = 0x000404;
     routine_000400();

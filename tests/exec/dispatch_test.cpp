@@ -70,7 +70,7 @@ L_003000:
     cpu_state.pc = 0x001000;
 }
 
-class Dispatcher : public ExecTest {
+class ExecDispatcher : public ExecTest {
 protected:
     void SetUp() override
     {
@@ -81,7 +81,7 @@ protected:
     }
 };
 
-TEST_F(Dispatcher, LimitAtOrBelowTheClockOnlyStoresIt)
+TEST_F(ExecDispatcher, LimitAtOrBelowTheClockOnlyStoresIt)
 {
     cpu_state.pc = 0x001000;
     cpu_state.cycles = 500;
@@ -95,7 +95,7 @@ TEST_F(Dispatcher, LimitAtOrBelowTheClockOnlyStoresIt)
     }
 }
 
-TEST_F(Dispatcher, LoopLeavesAtItsBackwardBranchOnceTheLimitIsReached)
+TEST_F(ExecDispatcher, LoopLeavesAtItsBackwardBranchOnceTheLimitIsReached)
 {
     cpu_state.pc = 0x001000;
     cpu_state.cycles = 10;
@@ -117,7 +117,7 @@ void lower_on_third_write(const bus_log_entry* e)
         exec_lower_limit(lower_to);
 }
 
-TEST_F(Dispatcher, DeviceLoweringTheLimitInsideALoopEndsItAtTheNextBackwardBranch)
+TEST_F(ExecDispatcher, DeviceLoweringTheLimitInsideALoopEndsItAtTheNextBackwardBranch)
 {
     device_writes = 0;
     lower_to = 70;
@@ -135,7 +135,7 @@ TEST_F(Dispatcher, DeviceLoweringTheLimitInsideALoopEndsItAtTheNextBackwardBranc
     EXPECT_EQ(cpu_state.cycle_limit, 70);
 }
 
-TEST_F(Dispatcher, InterruptEntryPushesTheFrameReadsTheAutovectorAndTakes44Cycles)
+TEST_F(ExecDispatcher, InterruptEntryPushesTheFrameReadsTheAutovectorAndTakes44Cycles)
 {
     fake_mem_write32(0x64, 0x00003000);
     fake_bus_unmap(0x00);
@@ -158,7 +158,7 @@ TEST_F(Dispatcher, InterruptEntryPushesTheFrameReadsTheAutovectorAndTakes44Cycle
     EXPECT_EQ(cpu_state.pc, 0x001000u);
 }
 
-TEST_F(Dispatcher, LevelAtOrBelowTheMaskIsNotDelivered)
+TEST_F(ExecDispatcher, LevelAtOrBelowTheMaskIsNotDelivered)
 {
     fake_mem_write32(0x68, 0x00003000);
     for (int mask : {2, 3, 7}) {
@@ -179,7 +179,7 @@ TEST_F(Dispatcher, LevelAtOrBelowTheMaskIsNotDelivered)
     EXPECT_EQ(cpu_state.int_mask, 2);
 }
 
-TEST_F(Dispatcher, DeliveryTakesTheHighestLevelAndTheVectorWhateverItHolds)
+TEST_F(ExecDispatcher, DeliveryTakesTheHighestLevelAndTheVectorWhateverItHolds)
 {
     // Level 3 (vector 0x6C) holds 0: the PC becomes 0, which has no routine here.
     exec_sr_unpack(0x2000);
@@ -193,7 +193,7 @@ TEST_F(Dispatcher, DeliveryTakesTheHighestLevelAndTheVectorWhateverItHolds)
     EXPECT_EQ(cpu_state.cycles, 44);
 }
 
-TEST_F(Dispatcher, StopEndsWithAnInterrupt)
+TEST_F(ExecDispatcher, StopEndsWithAnInterrupt)
 {
     fake_mem_write32(0x64, 0x00003000);
     exec_sr_unpack(0x2000);
@@ -208,7 +208,7 @@ TEST_F(Dispatcher, StopEndsWithAnInterrupt)
     EXPECT_EQ(cpu_state.cycles, 48);
 }
 
-TEST_F(Dispatcher, StoppedWithNothingDeliverableIdlesToTheLimit)
+TEST_F(ExecDispatcher, StoppedWithNothingDeliverableIdlesToTheLimit)
 {
     exec_sr_unpack(0x2100);
     cpu_state.pc = 0x001000;
@@ -223,7 +223,7 @@ TEST_F(Dispatcher, StoppedWithNothingDeliverableIdlesToTheLimit)
 }
 
 // PCs that must never reach a routine go to the interpreter instead.
-TEST_F(Dispatcher, UnsafePcsRunInTheInterpreter)
+TEST_F(ExecDispatcher, UnsafePcsRunInTheInterpreter)
 {
     static int bank_calls;
     const struct {

@@ -3,44 +3,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "m68k.h"
 #include "startup/runtime.h"
-
-int script_steps;
-std::vector<uint32_t> script_trace;
-static std::vector<script_insn> script;
-
-static int script_step(void)
-{
-    uint32_t pc = m68k_get_reg(nullptr, M68K_REG_PC);
-    script_steps++;
-    script_trace.push_back(pc);
-    for (const script_insn& insn : script) {
-        if (insn.pc != pc)
-            continue;
-        m68k_set_reg(M68K_REG_PC, insn.next);
-        if (insn.effect)
-            insn.effect();
-        return insn.cycles;
-    }
-    m68k_set_reg(M68K_REG_PC, pc + 2);
-    return 4;
-}
-
-void script_set(const std::vector<script_insn>& program)
-{
-    script = program;
-    fake_m68k_step = script_step;
-}
 
 void ExecTest::SetUp()
 {
     fake_bus_reset();
-    fake_m68k_reset();
-    script.clear();
-    script_steps = 0;
-    script_trace.clear();
-    fake_m68k_step = script_step;
+    test_interp_reset();
     fake_calls.clear();
     fake_timer_deadline = INT64_MAX;
     fake_timer_next = INT64_MAX;

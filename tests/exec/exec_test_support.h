@@ -22,6 +22,7 @@ struct script_insn {
     std::function<void()> effect;
 };
 
+// Scripted programs exist only with the fake interpreter (fake_m68k.cpp).
 // Installs the program as the fake interpreter's instructions. An address that the program
 // does not hold takes 4 cycles and falls through by 2.
 void script_set(const std::vector<script_insn>& program);
@@ -29,6 +30,10 @@ void script_set(const std::vector<script_insn>& program);
 extern int script_steps;
 // The PCs it executed, in order.
 extern std::vector<uint32_t> script_trace;
+
+// Puts the interpreter the test binary links back to its start: the scripted one with an
+// empty program, or the real one (whose registers every hand-over overwrites anyway).
+void test_interp_reset(void);
 
 // Every global of the core, the fakes and the fake interpreter back at their start values.
 class ExecTest : public ::testing::Test {

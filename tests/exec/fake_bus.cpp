@@ -13,7 +13,7 @@ void (*fake_bus_on_access)(const bus_log_entry* access);
 int fake_bus_peeks;
 
 static uint8_t memory[1 << 24];
-static uint8_t* shadow_read[256];
+static uint8_t* shadow_read[256]; // the tables while the log is on
 static uint8_t* shadow_write[256];
 static int log_active;
 static std::vector<bus_log_entry> access_log;
@@ -108,14 +108,12 @@ void bus_map_reset(void)
     bus_bank_offset = 0;
 }
 
+// The whole flat memory is the map here, so a page taken out of the tables still peeks: a test
+// can tell the replay's fetches (peeks) from fetches through the callbacks (traced).
 uint16_t bus_peek16(uint32_t address)
 {
     fake_bus_peeks++;
-    uint32_t a = address & 0xFFFFFE;
-    const uint8_t* page = log_active ? shadow_read[a >> 16] : bus_read_pages[a >> 16];
-    if (page == nullptr)
-        return 0xFFFF;
-    return static_cast<uint16_t>(page[a & 0xFFFF] << 8 | page[(a & 0xFFFF) + 1]);
+    return fake_mem_read16(address);
 }
 
 void bus_log_begin(void)

@@ -7,6 +7,7 @@
 #include "interp_stop.h"
 #include "m68k.h"
 #include "tests/exec/exec_fakes.h"
+#include "tests/exec/exec_test_support.h"
 
 int (*fake_m68k_step)(void);
 std::vector<fake_set_reg> fake_m68k_set_regs;
@@ -141,4 +142,42 @@ void interp_clear_stopped(void)
 int interp_is_stopped(void)
 {
     return stopped;
+}
+
+// ---- Scripted programs ----
+
+int script_steps;
+std::vector<uint32_t> script_trace;
+static std::vector<script_insn> script;
+
+static int script_step(void)
+{
+    uint32_t pc = m68k_get_reg(nullptr, M68K_REG_PC);
+    script_steps++;
+    script_trace.push_back(pc);
+    for (const script_insn& insn : script) {
+        if (insn.pc != pc)
+            continue;
+        m68k_set_reg(M68K_REG_PC, insn.next);
+        if (insn.effect)
+            insn.effect();
+        return insn.cycles;
+    }
+    m68k_set_reg(M68K_REG_PC, pc + 2);
+    return 4;
+}
+
+void script_set(const std::vector<script_insn>& program)
+{
+    script = program;
+    fake_m68k_step = script_step;
+}
+
+void test_interp_reset(void)
+{
+    fake_m68k_reset();
+    script.clear();
+    script_steps = 0;
+    script_trace.clear();
+    fake_m68k_step = script_step;
 }

@@ -33,9 +33,9 @@ uint64_t profile_count(uint32_t pc)
     return 0;
 }
 
-class Bridge : public ExecTest {};
+class ExecBridge : public ExecTest {};
 
-TEST_F(Bridge, HandOverSetsTheStatusRegisterFirstAndTheInactiveStackByS)
+TEST_F(ExecBridge, HandOverSetsTheStatusRegisterFirstAndTheInactiveStackByS)
 {
     for (int s : {0, 1}) {
         SCOPED_TRACE(s);
@@ -76,7 +76,7 @@ TEST_F(Bridge, HandOverSetsTheStatusRegisterFirstAndTheInactiveStackByS)
     }
 }
 
-TEST_F(Bridge, StopStateTravelsBothWays)
+TEST_F(ExecBridge, StopStateTravelsBothWays)
 {
     cpu_state.stopped = 1;
     exec_state_to_interp();
@@ -92,7 +92,7 @@ TEST_F(Bridge, StopStateTravelsBothWays)
     EXPECT_EQ(cpu_state.stopped, 1);
 }
 
-TEST_F(Bridge, CallbacksGoThroughThePagesOrTheSlowPathsWithMaskedAddresses)
+TEST_F(ExecBridge, CallbacksGoThroughThePagesOrTheSlowPathsWithMaskedAddresses)
 {
     fake_mem_write32(0x10FFFE, 0x11223344);
     fake_mem_write16(0x3C0000, 0xBEEF);
@@ -112,7 +112,7 @@ TEST_F(Bridge, CallbacksGoThroughThePagesOrTheSlowPathsWithMaskedAddresses)
                                           "W16 $3C0006=CCDD\nR16 $3C0000=BE99\n");
 }
 
-class MixedMode : public ExecTest {
+class ExecMixedMode : public ExecTest {
 protected:
     void SetUp() override
     {
@@ -123,7 +123,7 @@ protected:
     }
 };
 
-TEST_F(MixedMode, TakesOverStepsAndHandsBackAtAnEligiblePc)
+TEST_F(ExecMixedMode, TakesOverStepsAndHandsBackAtAnEligiblePc)
 {
     exec_sr_unpack(0x2700);
     cpu_state.a[7] = 0x10F000;
@@ -160,7 +160,7 @@ TEST_F(MixedMode, TakesOverStepsAndHandsBackAtAnEligiblePc)
     EXPECT_EQ(cpu_state.pc, 0x100000u);
 }
 
-TEST_F(MixedMode, PcsThatMayNotRunNativelyDoNotHandBack)
+TEST_F(ExecMixedMode, PcsThatMayNotRunNativelyDoNotHandBack)
 {
     const struct {
         uint32_t target;
@@ -197,7 +197,7 @@ TEST_F(MixedMode, PcsThatMayNotRunNativelyDoNotHandBack)
     }
 }
 
-TEST_F(MixedMode, StopEndsSteppingAndTheNextStepIdles)
+TEST_F(ExecMixedMode, StopEndsSteppingAndTheNextStepIdles)
 {
     cpu_state.pc = 0x001000;
     script_set({{0x001000, 4, 0x001004, [] { fake_m68k_stop(); }}});
@@ -209,7 +209,7 @@ TEST_F(MixedMode, StopEndsSteppingAndTheNextStepIdles)
     EXPECT_EQ(profile_count(0x001000), 1u);
 }
 
-TEST_F(MixedMode, EntryPastTheLimitTakesOverWithoutStepping)
+TEST_F(ExecMixedMode, EntryPastTheLimitTakesOverWithoutStepping)
 {
     fake_mem_write32(0x64, 0x00004000);
     exec_sr_unpack(0x2000);
@@ -229,7 +229,7 @@ TEST_F(MixedMode, EntryPastTheLimitTakesOverWithoutStepping)
     EXPECT_EQ(exec_interp_holds_cpu, 0);
 }
 
-TEST_F(MixedMode, LoweredLimitAndIrqReachTheInterpreterWhileItHoldsTheCpu)
+TEST_F(ExecMixedMode, LoweredLimitAndIrqReachTheInterpreterWhileItHoldsTheCpu)
 {
     cpu_state.pc = 0x001000;
     script_set({{0x001000, 4, 0x001000, [] {
@@ -250,7 +250,7 @@ TEST_F(MixedMode, LoweredLimitAndIrqReachTheInterpreterWhileItHoldsTheCpu)
     EXPECT_EQ(fake_m68k_end_timeslices, 1);
 }
 
-class InterpOnly : public ExecTest {
+class ExecInterpOnly : public ExecTest {
 protected:
     void SetUp() override
     {
@@ -260,7 +260,7 @@ protected:
     }
 };
 
-TEST_F(InterpOnly, RunsSlicesOfAtMost100000CyclesAndCountsNothing)
+TEST_F(ExecInterpOnly, RunsSlicesOfAtMost100000CyclesAndCountsNothing)
 {
     cpu_state.pc = 0x001000;
     script_set({{0x001000, 4, 0x001000, nullptr}});
@@ -274,7 +274,7 @@ TEST_F(InterpOnly, RunsSlicesOfAtMost100000CyclesAndCountsNothing)
         EXPECT_EQ(s.count, 0u);
 }
 
-TEST_F(InterpOnly, LoweredLimitEndsTheSliceAndStopEndsTheRun)
+TEST_F(ExecInterpOnly, LoweredLimitEndsTheSliceAndStopEndsTheRun)
 {
     cpu_state.pc = 0x001000;
     script_set({{0x001000, 4, 0x001002, [] { exec_lower_limit(100); }},

@@ -11,7 +11,7 @@
 
 namespace {
 
-class Profile : public ExecTest {
+class ExecProfile : public ExecTest {
 protected:
     void SetUp() override
     {
@@ -59,7 +59,7 @@ std::vector<uint32_t> misses(void)
     return std::vector<uint32_t>(profile_misses, profile_misses + profile_miss_count);
 }
 
-TEST_F(Profile, MissesAreRecordedOncePerSlotEvenAndNeverForRam)
+TEST_F(ExecProfile, MissesAreRecordedOncePerSlotEvenAndNeverForRam)
 {
     for (uint32_t pc : {0x001001u, 0x001000u, 0x100000u, 0x2066C6u, 0x01C20400u, 0xC00400u,
                         0x3C0000u, 0xE00000u})
@@ -70,7 +70,7 @@ TEST_F(Profile, MissesAreRecordedOncePerSlotEvenAndNeverForRam)
     EXPECT_NE(profile_miss_bitmap[(0x100000 + 0x200) >> 3] & (1u << ((0x100000 + 0x200) & 7)), 0);
 }
 
-TEST_F(Profile, TheMissesListHoldsAtMost65536AndDropsTheRest)
+TEST_F(ExecProfile, TheMissesListHoldsAtMost65536AndDropsTheRest)
 {
     for (uint32_t i = 0; i < PROFILE_MISSES_MAX + 1; i++)
         profile_record_miss(2 * i);
@@ -80,7 +80,7 @@ TEST_F(Profile, TheMissesListHoldsAtMost65536AndDropsTheRest)
     EXPECT_EQ(profile_miss_count, 65536u);
 }
 
-TEST_F(Profile, RunsAreHashedWithLinearProbing)
+TEST_F(ExecProfile, RunsAreHashedWithLinearProbing)
 {
     uint32_t home = (0x1000u * 0xFFFFF9B1u) & 0xFFF;
     // Find another start with the same home slot.
@@ -96,7 +96,7 @@ TEST_F(Profile, RunsAreHashedWithLinearProbing)
     EXPECT_EQ(profile_table[(home + 1) & 0xFFF].count, 7u);
 }
 
-TEST_F(Profile, AFullTableDropsTheRun)
+TEST_F(ExecProfile, AFullTableDropsTheRun)
 {
     for (uint32_t i = 0; i < PROFILE_SLOTS; i++)
         profile_table[i] = {0x500000 + i, 1};
@@ -107,7 +107,7 @@ TEST_F(Profile, AFullTableDropsTheRun)
     EXPECT_EQ(total, PROFILE_SLOTS);
 }
 
-TEST_F(Profile, CompareOrdersUnsignedValues)
+TEST_F(ExecProfile, CompareOrdersUnsignedValues)
 {
     const uint32_t a = 1, b = 0xFFFFFFFF;
     EXPECT_EQ(profile_compare_u32(&a, &b), -1);
@@ -115,7 +115,7 @@ TEST_F(Profile, CompareOrdersUnsignedValues)
     EXPECT_EQ(profile_compare_u32(&a, &a), 0);
 }
 
-TEST_F(Profile, MergeKeepsListedLinesDropsCommentsAndRewritesHex)
+TEST_F(ExecProfile, MergeKeepsListedLinesDropsCommentsAndRewritesHex)
 {
     write_file("# entry points\n"
                "00FEF8\n"
@@ -134,7 +134,7 @@ TEST_F(Profile, MergeKeepsListedLinesDropsCommentsAndRewritesHex)
     EXPECT_EQ(read_file(), "000122\n000400\n00FEF8\n1A2B3C\nC00400\n1000000\n");
 }
 
-TEST_F(Profile, LongLinesArriveInPiecesAndAMissingFileContributesNothing)
+TEST_F(ExecProfile, LongLinesArriveInPiecesAndAMissingFileContributesNothing)
 {
     std::remove(path.c_str());
     profile_record_miss(0x000500);
@@ -147,7 +147,7 @@ TEST_F(Profile, LongLinesArriveInPiecesAndAMissingFileContributesNothing)
     EXPECT_EQ(read_file(), "000001\n000500\n000ABC\n");
 }
 
-TEST_F(Profile, UnwritableFileReturnsMinusOneSilently)
+TEST_F(ExecProfile, UnwritableFileReturnsMinusOneSilently)
 {
     profile_record_miss(0x000500);
     int result = 0;
@@ -158,7 +158,7 @@ TEST_F(Profile, UnwritableFileReturnsMinusOneSilently)
     EXPECT_EQ(result, -1);
 }
 
-TEST_F(Profile, ReportInInterpreterOnlyModeShowsZeroes)
+TEST_F(ExecProfile, ReportInInterpreterOnlyModeShowsZeroes)
 {
     init({}, 1);
     verify_set_enabled(1);
@@ -171,7 +171,7 @@ TEST_F(Profile, ReportInInterpreterOnlyModeShowsZeroes)
     EXPECT_EQ(read_file(), "000004\nC00400\n");
 }
 
-TEST_F(Profile, ReportGivesTheShareAndWithVkProfileTheBusiestStarts)
+TEST_F(ExecProfile, ReportGivesTheShareAndWithVkProfileTheBusiestStarts)
 {
     exec_native_blocks = 12;
     exec_native_instructions = 300;
@@ -196,7 +196,7 @@ TEST_F(Profile, ReportGivesTheShareAndWithVkProfileTheBusiestStarts)
     EXPECT_EQ(report(), summary); // the report used the table up
 }
 
-TEST_F(Profile, ProfileStopsAfterTwentyLines)
+TEST_F(ExecProfile, ProfileStopsAfterTwentyLines)
 {
     setenv("VK_PROFILE", "1", 1);
     for (uint32_t i = 0; i < 25; i++)

@@ -28,7 +28,7 @@ L_001000:
     goto L_001000;
 }
 
-class RunUntil : public ExecTest {
+class ExecRunUntil : public ExecTest {
 protected:
     void SetUp() override
     {
@@ -47,7 +47,7 @@ const std::vector<std::string> reset_calls = {
     "bus_map_reset",    "video_chip_reset",   "video_set_palette_bank 0", "video_set_fix_source 1",
     "audio_select_rom 1", "audio_reset"};
 
-TEST_F(RunUntil, TargetAlreadyReachedDoesNothing)
+TEST_F(ExecRunUntil, TargetAlreadyReachedDoesNothing)
 {
     cpu_state.cycles = 768;
     cpu_state.cycle_limit = 5;
@@ -57,7 +57,7 @@ TEST_F(RunUntil, TargetAlreadyReachedDoesNothing)
     EXPECT_TRUE(fake_calls.empty());
 }
 
-TEST_F(RunUntil, CutsAtTheTimerDeadlineAndFiresIt)
+TEST_F(ExecRunUntil, CutsAtTheTimerDeadlineAndFiresIt)
 {
     fake_timer_deadline = 300;
     fake_timer_next = 600;
@@ -67,7 +67,7 @@ TEST_F(RunUntil, CutsAtTheTimerDeadlineAndFiresIt)
     EXPECT_GE(cpu_state.cycles, 768);
 }
 
-TEST_F(RunUntil, WatchdogResetsTheMachineMidFrameAndTheClockRunsOn)
+TEST_F(ExecRunUntil, WatchdogResetsTheMachineMidFrameAndTheClockRunsOn)
 {
     watchdog_deadline = 1000;
     cpu_state.d[5] = 0x55;
@@ -91,7 +91,7 @@ TEST_F(RunUntil, WatchdogResetsTheMachineMidFrameAndTheClockRunsOn)
     EXPECT_EQ(limits_seen, (std::vector<int64_t>{1000, 2000}));
 }
 
-TEST_F(RunUntil, TimerAndWatchdogDueTogetherFireTheTimerFirst)
+TEST_F(ExecRunUntil, TimerAndWatchdogDueTogetherFireTheTimerFirst)
 {
     fake_timer_deadline = 1000;
     watchdog_deadline = 1000;
@@ -102,7 +102,7 @@ TEST_F(RunUntil, TimerAndWatchdogDueTogetherFireTheTimerFirst)
     EXPECT_EQ(irq_pending, IRQ_RESET); // the timer's request does not survive the reset
 }
 
-TEST_F(RunUntil, DeadlinesAlreadyPassedAreServicedWithoutRunning)
+TEST_F(ExecRunUntil, DeadlinesAlreadyPassedAreServicedWithoutRunning)
 {
     cpu_state.cycles = 5000;
     fake_timer_deadline = 4000;

@@ -52,7 +52,7 @@ std::vector<script_insn> interp_program(void)
     };
 }
 
-class Verify : public ExecTest {
+class ExecVerify : public ExecTest {
 protected:
     void SetUp() override
     {
@@ -97,7 +97,7 @@ const char* const report_head =
 const char* const report_pcs = "    001000  dc.w $33FC\n"
                                "    001008  dc.w $3239\n";
 
-TEST_F(Verify, MatchingRoutinePrintsNothing)
+TEST_F(ExecVerify, MatchingRoutinePrintsNothing)
 {
     EXPECT_EQ(run_one(), "");
     expect_native_result();
@@ -108,7 +108,7 @@ TEST_F(Verify, MatchingRoutinePrintsNothing)
     EXPECT_NE(bus_read_pages[0x10], nullptr);
 }
 
-TEST_F(Verify, WrongWriteIsDescribedWithTheAccessRows)
+TEST_F(ExecVerify, WrongWriteIsDescribedWithTheAccessRows)
 {
     interp_fault = WRONG_VALUE;
     std::string expect = std::string(report_head) +
@@ -122,7 +122,7 @@ TEST_F(Verify, WrongWriteIsDescribedWithTheAccessRows)
     EXPECT_EQ(verify_mismatches, 1u);
 }
 
-TEST_F(Verify, AccessTooManyIsAfterNativesLastAccess)
+TEST_F(ExecVerify, AccessTooManyIsAfterNativesLastAccess)
 {
     interp_fault = EXTRA_ACCESS;
     std::string expect = std::string(report_head) +
@@ -136,7 +136,7 @@ TEST_F(Verify, AccessTooManyIsAfterNativesLastAccess)
     EXPECT_EQ(verify_mismatches, 1u);
 }
 
-TEST_F(Verify, AccessTooFewIsCountedByItself)
+TEST_F(ExecVerify, AccessTooFewIsCountedByItself)
 {
     interp_fault = MISSING_ACCESS;
     std::string expect = std::string(report_head) +
@@ -148,7 +148,7 @@ TEST_F(Verify, AccessTooFewIsCountedByItself)
     expect_native_result();
 }
 
-TEST_F(Verify, OnlyTDifferingIsNoMismatchButShowsInTheSrLine)
+TEST_F(ExecVerify, OnlyTDifferingIsNoMismatchButShowsInTheSrLine)
 {
     cpu_state.t = 0;
     // WRONG_FLAG sets T and Z: Z makes it a mismatch, the SR line shows both.
@@ -158,7 +158,7 @@ TEST_F(Verify, OnlyTDifferingIsNoMismatchButShowsInTheSrLine)
     expect_native_result();
 }
 
-TEST_F(Verify, NativeAccessesAreLoggedThroughTheSlowPaths)
+TEST_F(ExecVerify, NativeAccessesAreLoggedThroughTheSlowPaths)
 {
     size_t before = fake_bus_trace.size();
     run_one();
@@ -168,7 +168,7 @@ TEST_F(Verify, NativeAccessesAreLoggedThroughTheSlowPaths)
               "W16 $100000=1234\nR16 $100002=ABCD\n");
 }
 
-TEST_F(Verify, TwentyFirstMismatchIsCountedButSilent)
+TEST_F(ExecVerify, TwentyFirstMismatchIsCountedButSilent)
 {
     interp_fault = WRONG_VALUE;
     verify_mismatches = 20;
@@ -176,7 +176,7 @@ TEST_F(Verify, TwentyFirstMismatchIsCountedButSilent)
     EXPECT_EQ(verify_mismatches, 21u);
 }
 
-TEST_F(Verify, ReportRowsStopAt64AndPcsAtTheLast48)
+TEST_F(ExecVerify, ReportRowsStopAt64AndPcsAtTheLast48)
 {
     bus_log_entry log[70];
     for (uint32_t i = 0; i < 70; i++)
@@ -214,7 +214,7 @@ TEST_F(Verify, ReportRowsStopAt64AndPcsAtTheLast48)
     EXPECT_EQ(lines[113], "    002076  dc.w $003B");
 }
 
-TEST_F(Verify, ZeroInstructionCallComparesTheUnchangedRegisters)
+TEST_F(ExecVerify, ZeroInstructionCallComparesTheUnchangedRegisters)
 {
     static int calls;
     calls = 0;
@@ -234,7 +234,7 @@ TEST_F(Verify, ZeroInstructionCallComparesTheUnchangedRegisters)
     EXPECT_EQ(cpu_state.d[0], 1u);
 }
 
-TEST_F(Verify, PcDifferingOnlyAboveBit23IsNoMismatch)
+TEST_F(ExecVerify, PcDifferingOnlyAboveBit23IsNoMismatch)
 {
     script_set({{0x001000, 20, 0x001008, [] { m68k_write_memory_16(0x100000, 0x1234); }},
                 {0x001008, 16, 0x0100100C, [] {
@@ -244,7 +244,7 @@ TEST_F(Verify, PcDifferingOnlyAboveBit23IsNoMismatch)
     EXPECT_EQ(verify_mismatches, 0u);
 }
 
-TEST_F(Verify, StopInTheReplayEndsItEarly)
+TEST_F(ExecVerify, StopInTheReplayEndsItEarly)
 {
     script_set({{0x001000, 20, 0x001008, [] {
                      m68k_write_memory_16(0x100000, 0x1234);
