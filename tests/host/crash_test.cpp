@@ -4,7 +4,6 @@
 #include <cinttypes>
 #include <csignal>
 #include <fcntl.h>
-#include <regex>
 #include <spawn.h>
 #include <sstream>
 #include <sys/wait.h>
@@ -65,34 +64,57 @@ struct report {
     std::vector<std::string> bad;          // lines in neither frame format
 };
 
+bool all_of_class(const std::string& s, const char* chars)
+{
+    return !s.empty() && s.find_first_not_of(chars) == std::string::npos;
+}
+
+// One frame line: "  NAME  FILE:LINE" or "  NAME+0xOFFSET".
+bool parse_frame(const std::string& line, report* r)
+{
+    if (line.size() < 3 || line.compare(0, 2, "  ") != 0 || line[2] == ' ')
+        return false;
+    std::string body = line.substr(2);
+    size_t sep = body.rfind("  ");
+    size_t colon = body.rfind(':');
+    if (sep != std::string::npos && colon != std::string::npos && colon > sep + 2 &&
+        all_of_class(body.substr(colon + 1), "0123456789")) {
+        r->names.push_back(body.substr(0, sep));
+        r->files.push_back(body.substr(sep + 2, colon - sep - 2));
+        r->lines.push_back(std::stoul(body.substr(colon + 1)));
+        return true;
+    }
+    size_t plus = body.rfind("+0x");
+    if (plus != std::string::npos && plus > 0 &&
+        all_of_class(body.substr(plus + 3), "0123456789abcdef")) {
+        r->names.push_back(body.substr(0, plus));
+        r->files.push_back("");
+        r->lines.push_back(0);
+        return true;
+    }
+    return false;
+}
+
 report parse_report(const std::string& err)
 {
     report r;
-    static const std::regex crash("\n\\*\\*\\* crash: exception ([0-9A-F]{8}) at 0x([0-9a-f]+)\n");
-    static const std::regex with_line("  (.+)  (.+):([0-9]+)");
-    static const std::regex with_offset("  (.+)\\+0x([0-9a-f]+)");
-    std::smatch m;
-    if (!std::regex_search(err, m, crash) || m.position(0) != 0)
+    static const std::string head = "\n*** crash: exception ";
+    if (err.compare(0, head.size(), head) != 0)
+        return r;
+    size_t end = err.find('\n', head.size());
+    std::string rest = err.substr(head.size(), end - head.size()); // "0000000B at 0x..."
+    if (end == std::string::npos || rest.size() < 14 || rest.compare(8, 6, " at 0x") != 0 ||
+        !all_of_class(rest.substr(0, 8), "0123456789ABCDEF") ||
+        !all_of_class(rest.substr(14), "0123456789abcdef"))
         return r;
     r.crash_line_ok = true;
-    r.code = std::stoul(m[1], nullptr, 16);
-    r.address = std::stoull(m[2], nullptr, 16);
-    std::istringstream in(err.substr(m.length(0)));
+    r.code = std::stoul(rest.substr(0, 8), nullptr, 16);
+    r.address = std::stoull(rest.substr(14), nullptr, 16);
+    std::istringstream in(err.substr(end + 1));
     std::string line;
-    while (std::getline(in, line)) {
-        std::smatch f;
-        if (std::regex_match(line, f, with_line)) {
-            r.names.push_back(f[1]);
-            r.files.push_back(f[2]);
-            r.lines.push_back(std::stoul(f[3]));
-        } else if (std::regex_match(line, f, with_offset)) {
-            r.names.push_back(f[1]);
-            r.files.push_back("");
-            r.lines.push_back(0);
-        } else {
+    while (std::getline(in, line))
+        if (!parse_frame(line, &r))
             r.bad.push_back(line);
-        }
-    }
     return r;
 }
 

@@ -370,8 +370,12 @@ TEST_F(HostWindowDummy, ControllerAddsToWhatTheCallerAndKeyboardSet)
 TEST(HostWindowXvfb, WindowedRunUnderAVirtualXServer)
 {
     int status = 0;
+    // -noreset keeps the server up between the tests' connections. Leak checking is off in
+    // there: the GL driver and D-Bus below SDL's X11 path keep allocations of their own.
     std::string out = run_output("env SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy "
-                                 "xvfb-run -a -s '-screen 0 1280x1024x24' " HOST_X11_TESTS " 2>&1",
+                                 "LSAN_OPTIONS=detect_leaks=0 "
+                                 "xvfb-run -a -s '-screen 0 1280x1024x24 -noreset' "
+                                 HOST_X11_TESTS " 2>&1",
                                  &status);
     EXPECT_EQ(status, 0) << out;
     EXPECT_NE(out.find("[  PASSED  ] 2 tests."), std::string::npos) << out;
