@@ -43,9 +43,11 @@ unsigned int m68k_disassemble(char *str_buff, unsigned int pc, unsigned int cpu_
     unsigned op = (unsigned)code[0] << 8 | code[1];
     m68k_opcode_info info;
     m68k_opcode_decode(op, &info);
-    if (info.kind == M68K_K_ILLEGAL && op != 0x4AFC)
-        return data_word(str_buff, op);
-    if (info.kind == M68K_K_LINEA || info.kind == M68K_K_LINEF)
+    if (op == 0x4AFC) {
+        std::snprintf(str_buff, 128, "illegal");
+        return 2;
+    }
+    if (info.kind == M68K_K_ILLEGAL || info.kind == M68K_K_LINEA || info.kind == M68K_K_LINEF)
         return data_word(str_buff, op);
     if (!disasm_open())
         return data_word(str_buff, op);
