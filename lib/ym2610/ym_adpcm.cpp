@@ -28,7 +28,8 @@ static void adpcma_update_gain(ym_adpcma *a, int c)
 	uint32_t att = (0x3fu - (a->regs[1] & 0x3f)) + (0x1fu - (a->regs[8 + c] & 0x1f));
 	ym_adpcma_channel *ch = &a->ch[c];
 	ch->pan = a->regs[8 + c] >> 6;
-	ch->out = ch->playing ? (ch->acc * ym_adpcma_gain[att]) >> 12 : 0;
+	ch->gain = ym_adpcma_gain[att];
+	ch->out = ch->playing ? (ch->acc * ch->gain) >> 12 : 0;
 }
 
 static void adpcma_mix(ym_adpcma *a)
@@ -126,7 +127,7 @@ void ym_adpcma_clock(ym_chip *chip)
 			continue;
 		}
 		adpcma_decode(chip, ch);
-		adpcma_update_gain(a, c);
+		ch->out = ch->playing ? (ch->acc * ch->gain) >> 12 : 0;
 		any = true;
 	}
 	if (any)

@@ -120,6 +120,10 @@ struct ym_ssg
 	uint8_t env_step;        // 0-31 within the current ramp
 	uint8_t env_inv;         // 0 rising, 31 falling (level = step ^ inv)
 	uint8_t env_hold;
+	// Derived from the registers on every write.
+	uint32_t tone_half[3];   // input clocks between toggles
+	uint32_t noise_period;   // input clocks between shifts
+	uint32_t env_period;     // input clocks between envelope steps
 };
 
 void ym_ssg_reset(ym_ssg *ssg);
@@ -138,6 +142,7 @@ struct ym_adpcma_channel
 	int32_t acc;        // 12-bit signed accumulator
 	int32_t step_idx;
 	int32_t out;        // acc scaled by the channel's gain
+	int32_t gain;       // x4096, from the total and channel levels
 	uint8_t playing;
 	uint8_t cur_byte;
 	uint8_t pan;        // bit 1 left, bit 0 right

@@ -21,22 +21,17 @@ namespace ymfm
 static const uint8_t reg_mask[16] = { 0xff, 0x0f, 0xff, 0x0f, 0xff, 0x0f, 0x1f, 0xff,
 	                                  0x1f, 0x1f, 0x1f, 0xff, 0xff, 0x0f, 0xff, 0xff };
 
-static uint32_t tone_half(const ym_ssg *ssg, int c)
+static void update_periods(ym_ssg *ssg)
 {
-	uint32_t p = ssg->regs[c * 2] | ((ssg->regs[c * 2 + 1] & 15u) << 8);
-	return (p ? p : 1) * 32;
-}
-
-static uint32_t noise_period(const ym_ssg *ssg)
-{
-	uint32_t p = ssg->regs[6] & 31;
-	return (p ? p : 1) * 64;
-}
-
-static uint32_t env_period(const ym_ssg *ssg)
-{
-	uint32_t p = ssg->regs[11] | (uint32_t(ssg->regs[12]) << 8);
-	return (p ? p : 1) * 32;
+	for (int c = 0; c < 3; c++)
+	{
+		uint32_t p = ssg->regs[c * 2] | ((ssg->regs[c * 2 + 1] & 15u) << 8);
+		ssg->tone_half[c] = (p ? p : 1) * 32;
+	}
+	uint32_t np = ssg->regs[6] & 31;
+	ssg->noise_period = (np ? np : 1) * 64;
+	uint32_t ep = ssg->regs[11] | (uint32_t(ssg->regs[12]) << 8);
+	ssg->env_period = (ep ? ep : 1) * 32;
 }
 
 static void env_restart(ym_ssg *ssg)
@@ -79,6 +74,24 @@ static void env_advance(ym_ssg *ssg, uint32_t n)
 	ssg->env_step = uint8_t(total & 31);
 }
 
+static void noise_shift(ym_ssg *ssg)
+{
+	uint32_t bit = (ssg->lfsr ^ (ssg->lfsr >> 3)) & 1;
+	ssg->lfsr = (ssg->lfsr >> 1) | (bit << 16);
+}
+
+// Brings the noise register up to date with the clocks counted while nobody listened.
+static void noise_catch_up(ym_ssg *ssg)
+{
+	uint32_t p = ssg->noise_period;
+	if (ssg->noise_count < p)
+		return;
+	uint32_t n = (ssg->noise_count / p) % 131071; // the register repeats after 2^17 - 1 shifts
+	ssg->noise_count %= p;
+	while (n-- > 0)
+		noise_shift(ssg);
+}
+
 void ym_ssg_reset(ym_ssg *ssg)
 {
 	std::memset(ssg, 0, sizeof(*ssg));
@@ -87,14 +100,18 @@ void ym_ssg_reset(ym_ssg *ssg)
 	ssg->env_hold = 1;
 	ssg->env_inv = 0;
 	ssg->env_step = 0;
+	update_periods(ssg);
 }
 
 void ym_ssg_write(ym_ssg *ssg, uint8_t reg, uint8_t data)
 {
 	reg &= 15;
+	if (reg == 6)
+		noise_catch_up(ssg);
 	ssg->regs[reg] = data & reg_mask[reg];
 	if (reg == 13)
 		env_restart(ssg);
+	update_periods(ssg);
 }
 
 uint8_t ym_ssg_read(const ym_ssg *ssg, uint8_t reg)
@@ -115,31 +132,25 @@ static int32_t channel_level(const ym_ssg *ssg, int c)
 	return v ? ym_ssg_volume[v * 2 + 1] : 0;
 }
 
-static void noise_shift(ym_ssg *ssg)
-{
-	uint32_t bit = (ssg->lfsr ^ (ssg->lfsr >> 3)) & 1;
-	ssg->lfsr = (ssg->lfsr >> 1) | (bit << 16);
-}
-
 // Clocks until the next change of any channel's level, at most limit.
 static uint32_t next_event(const ym_ssg *ssg, uint32_t limit, bool noise, bool env)
 {
 	uint32_t dt = limit;
 	for (int c = 0; c < 3; c++)
 	{
-		uint32_t h = tone_half(ssg, c);
+		uint32_t h = ssg->tone_half[c];
 		uint32_t t = ssg->tone_count[c] >= h ? 0 : h - ssg->tone_count[c];
 		dt = t < dt ? t : dt;
 	}
 	if (noise)
 	{
-		uint32_t p = noise_period(ssg);
+		uint32_t p = ssg->noise_period;
 		uint32_t t = ssg->noise_count >= p ? 0 : p - ssg->noise_count;
 		dt = t < dt ? t : dt;
 	}
 	if (env)
 	{
-		uint32_t p = env_period(ssg);
+		uint32_t p = ssg->env_period;
 		uint32_t t = ssg->env_count >= p ? 0 : p - ssg->env_count;
 		dt = t < dt ? t : dt;
 	}
@@ -152,7 +163,7 @@ static void advance(ym_ssg *ssg, uint32_t dt, bool noise, bool env)
 	for (int c = 0; c < 3; c++)
 	{
 		ssg->tone_count[c] += dt;
-		if (ssg->tone_count[c] >= tone_half(ssg, c))
+		if (ssg->tone_count[c] >= ssg->tone_half[c])
 		{
 			ssg->tone_count[c] = 0;
 			ssg->tone_out[c] ^= 1;
@@ -161,7 +172,7 @@ static void advance(ym_ssg *ssg, uint32_t dt, bool noise, bool env)
 	if (noise)
 	{
 		ssg->noise_count += dt;
-		if (ssg->noise_count >= noise_period(ssg))
+		if (ssg->noise_count >= ssg->noise_period)
 		{
 			ssg->noise_count = 0;
 			noise_shift(ssg);
@@ -170,7 +181,7 @@ static void advance(ym_ssg *ssg, uint32_t dt, bool noise, bool env)
 	if (env)
 	{
 		ssg->env_count += dt;
-		if (ssg->env_count >= env_period(ssg))
+		if (ssg->env_count >= ssg->env_period)
 		{
 			ssg->env_count = 0;
 			env_advance(ssg, 1);
@@ -178,22 +189,19 @@ static void advance(ym_ssg *ssg, uint32_t dt, bool noise, bool env)
 	}
 }
 
-// Noise and envelope that no audible channel uses, moved on by a whole frame at once.
+// Noise and envelope that no audible channel uses: the noise only counts clocks (caught up
+// when it is heard again), a holding envelope stays as it is.
 static void advance_untracked(ym_ssg *ssg, uint32_t clocks, bool noise, bool env)
 {
 	if (!noise)
 	{
-		uint32_t p = noise_period(ssg);
 		ssg->noise_count += clocks;
-		while (ssg->noise_count >= p)
-		{
-			ssg->noise_count -= p;
-			noise_shift(ssg);
-		}
+		if (ssg->noise_count >= 0x40000000u)
+			noise_catch_up(ssg);
 	}
-	if (!env)
+	if (!env && !ssg->env_hold)
 	{
-		uint32_t p = env_period(ssg);
+		uint32_t p = ssg->env_period;
 		ssg->env_count += clocks;
 		if (ssg->env_count >= p)
 		{
@@ -215,8 +223,10 @@ int32_t ym_ssg_generate(ym_ssg *ssg)
 		if (!((ssg->regs[7] >> (c + 3)) & 1))
 			noise = true;
 		if (v & 16)
-			env = true;
+			env = !ssg->env_hold;
 	}
+	if (noise)
+		noise_catch_up(ssg);
 	int32_t sum = 0;
 	uint32_t left = frame;
 	while (left > 0)
