@@ -82,17 +82,6 @@ void exec_sr_unpack(uint16_t sr)
     cpu_state.c = sr & 1;
 }
 
-int exec_pending_level(void)
-{
-    if (irq_pending & IRQ_RESET)
-        return 3;
-    if (irq_pending & IRQ_TIMER)
-        return 2;
-    if (irq_pending & IRQ_VBLANK)
-        return 1;
-    return 0;
-}
-
 // Bit 0 and bits 24 to 31 never matter; work RAM, the input/output range, palette, backup RAM
 // and open bus have no slot.
 native_routine* exec_native_slot(uint32_t pc)

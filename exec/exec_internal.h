@@ -74,7 +74,16 @@ uint16_t exec_regs_sr_pack(const cpu_regs* regs);
 void exec_sr_unpack(uint16_t sr);
 
 // 3 for IRQ_RESET, else 2 for IRQ_TIMER, else 1 for IRQ_VBLANK, else 0.
-int exec_pending_level(void);
+static inline int exec_pending_level(void)
+{
+    if (irq_pending & IRQ_RESET)
+        return 3;
+    if (irq_pending & IRQ_TIMER)
+        return 2;
+    if (irq_pending & IRQ_VBLANK)
+        return 1;
+    return 0;
+}
 
 // ---- The runtime's own accesses through the page tables, slow paths on a null page ----
 
