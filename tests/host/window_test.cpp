@@ -120,6 +120,42 @@ TEST(HostKeyboard, KeysCombineIntoPlayerOne)
     EXPECT_EQ(in.p1, INPUT_UP | INPUT_LEFT | INPUT_D | INPUT_B);
 }
 
+// --- start-up failures ---
+
+TEST(HostInit, VideoThatCannotStartFailsTheOpen)
+{
+    setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
+    testing::internal::CaptureStderr();
+    int rc = host_open("t", 1, 0, 0, nullptr);
+    std::string err = testing::internal::GetCapturedStderr();
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    EXPECT_EQ(rc, -1);
+    EXPECT_EQ(err.rfind("error: SDL_Init: ", 0), 0u) << err;
+    EXPECT_EQ(host_window, nullptr);
+    SDL_Quit();
+}
+
+TEST(HostInit, SoundDeviceThatCannotOpenLeavesTheRunWithoutSound)
+{
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    testing::internal::CaptureStderr();
+    int rc = host_open("t", 1, 0, 0, nullptr);
+    std::string err = testing::internal::GetCapturedStderr();
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(err.rfind("warning: no sound: ", 0), 0u) << err;
+    EXPECT_EQ(err.find('\n'), err.size() - 1) << err; // that one line only
+    EXPECT_EQ(host_audio_device, 0u);
+    EXPECT_EQ(host_audio_stream, nullptr);
+    stereo_frame f[2000] = {};
+    host_queue_audio(f, 2000); // no device: nothing happens
+    EXPECT_EQ(host_audio_started, 0);
+    input_state in = {};
+    EXPECT_EQ(host_output_frame(nullptr, &in), 1);
+    host_close();
+}
+
 // --- under SDL's dummy video driver ---
 
 class HostWindowDummy : public ::testing::Test {
