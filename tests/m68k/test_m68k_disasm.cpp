@@ -59,7 +59,7 @@ TEST_P(M68kDisasm, GivesTextAndLength)
     EXPECT_TRUE(test_log.empty()) << "data callbacks used: " << test_access_text(test_log);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, M68kDisasm, ::testing::ValuesIn(rows),
+INSTANTIATE_TEST_SUITE_P(m68k_disasm, M68kDisasm, ::testing::ValuesIn(rows),
                          [](const ::testing::TestParamInfo<disasm_row> &info) {
                              return "row" + std::to_string(info.index);
                          });

@@ -348,7 +348,7 @@ TEST_P(M68kEdges, GivesResultFlagsAccessesAndCycles)
     EXPECT_EQ(cycles, row.cycles) << row.text << ": cycles";
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, M68kEdges, ::testing::ValuesIn(rows),
+INSTANTIATE_TEST_SUITE_P(m68k_edges, M68kEdges, ::testing::ValuesIn(rows),
                          [](const ::testing::TestParamInfo<edge_row> &info) {
                              return "row" + std::to_string(info.index);
                          });

@@ -14,7 +14,7 @@ namespace {
 const uint32_t code_base = 0x1000;
 const uint32_t handler_base = 0x2000;  // vector n's handler at 0x2000 + 16 n, each a NOP
 
-class M68kIrq : public ::testing::Test {
+class m68k_irq : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
@@ -66,7 +66,7 @@ protected:
     }
 };
 
-TEST_F(M68kIrq, PendingLevelAboveMaskIsTakenAtStartOfExecute)
+TEST_F(m68k_irq, PendingLevelAboveMaskIsTakenAtStartOfExecute)
 {
     code({0x4E71});
     m68k_set_reg(M68K_REG_SR, 0x2000);
@@ -85,7 +85,7 @@ TEST_F(M68kIrq, PendingLevelAboveMaskIsTakenAtStartOfExecute)
     EXPECT_EQ(test_access_text(test_log), test_access_text(want));
 }
 
-TEST_F(M68kIrq, TakingAnInterruptDropsThePendingLevel)
+TEST_F(m68k_irq, TakingAnInterruptDropsThePendingLevel)
 {
     // The handler lowers the mask again without acknowledging: not taken a second time.
     test_bus_write16(handler_base + 16 * 26, 0x46FC);  // move.w #$2000,sr
@@ -99,7 +99,7 @@ TEST_F(M68kIrq, TakingAnInterruptDropsThePendingLevel)
     EXPECT_EQ(sr() & 0x0700, 0u);
 }
 
-TEST_F(M68kIrq, LevelAtOrBelowMaskWaits)
+TEST_F(m68k_irq, LevelAtOrBelowMaskWaits)
 {
     code({0x4E71, 0x4E71});
     m68k_set_reg(M68K_REG_SR, 0x2300);
@@ -112,7 +112,7 @@ TEST_F(M68kIrq, LevelAtOrBelowMaskWaits)
     EXPECT_EQ(pc(), code_base + 4);
 }
 
-TEST_F(M68kIrq, MoveToSrLoweringTheMaskTakesItAfterTheInstruction)
+TEST_F(m68k_irq, MoveToSrLoweringTheMaskTakesItAfterTheInstruction)
 {
     code({0x46FC, 0x2000, 0x4E71});  // move.w #$2000,sr; nop
     m68k_set_irq(2);
@@ -123,7 +123,7 @@ TEST_F(M68kIrq, MoveToSrLoweringTheMaskTakesItAfterTheInstruction)
     EXPECT_EQ(test_bus_read16(0x7FFA), 0x2000u);
 }
 
-TEST_F(M68kIrq, RteLoweringTheMaskTakesIt)
+TEST_F(m68k_irq, RteLoweringTheMaskTakesIt)
 {
     code({0x4E73});  // rte
     test_bus_write16(0x8000, 0x2000);
@@ -137,7 +137,7 @@ TEST_F(M68kIrq, RteLoweringTheMaskTakesIt)
     EXPECT_EQ(test_bus_read16(0x8000), 0x2000u);
 }
 
-TEST_F(M68kIrq, UninitialisedAutovectorUsesVector15)
+TEST_F(m68k_irq, UninitialisedAutovectorUsesVector15)
 {
     code({0x4E71});
     test_bus_write32(4 * 25, 0);
@@ -153,7 +153,7 @@ TEST_F(M68kIrq, UninitialisedAutovectorUsesVector15)
     EXPECT_EQ(test_log[6].address, 0x3Eu);
 }
 
-TEST_F(M68kIrq, StopWaitsAndEndsTheSlice)
+TEST_F(m68k_irq, StopWaitsAndEndsTheSlice)
 {
     code({0x4E72, 0x2000, 0x4E71});  // stop #$2000; nop
     EXPECT_EQ(m68k_execute(1000), 4);
@@ -168,7 +168,7 @@ TEST_F(M68kIrq, StopWaitsAndEndsTheSlice)
     EXPECT_EQ(pc(), handler_base + 16 * 25 + 2);
 }
 
-TEST_F(M68kIrq, StopWithAnAdmittedPendingInterruptTakesItAtOnce)
+TEST_F(m68k_irq, StopWithAnAdmittedPendingInterruptTakesItAtOnce)
 {
     code({0x4E72, 0x2000});
     m68k_set_irq(5);
@@ -177,7 +177,7 @@ TEST_F(M68kIrq, StopWithAnAdmittedPendingInterruptTakesItAtOnce)
     EXPECT_EQ(pc(), handler_base + 16 * 29);
 }
 
-TEST_F(M68kIrq, StopStateCallsReachTheCore)
+TEST_F(m68k_irq, StopStateCallsReachTheCore)
 {
     interp_set_stopped();
     EXPECT_EQ(interp_is_stopped(), 1);
@@ -192,7 +192,7 @@ TEST_F(M68kIrq, StopStateCallsReachTheCore)
     EXPECT_EQ(test_bus_read16(0x7FFE), code_base);
 }
 
-TEST_F(M68kIrq, EndTimesliceFromAMemoryCallback)
+TEST_F(m68k_irq, EndTimesliceFromAMemoryCallback)
 {
     code({0x3080, 0x3080, 0x3080});  // move.w d0,(a0) three times
     m68k_set_reg(M68K_REG_A0, 0x4000);
@@ -206,7 +206,7 @@ TEST_F(M68kIrq, EndTimesliceFromAMemoryCallback)
     EXPECT_EQ(m68k_cycles_remaining(), 0);
 }
 
-TEST_F(M68kIrq, ExecuteRunsWholeInstructionsUntilTheCountIsReached)
+TEST_F(m68k_irq, ExecuteRunsWholeInstructionsUntilTheCountIsReached)
 {
     code({0x4E71, 0x4E71, 0x4E71, 0x4E71});
     EXPECT_EQ(m68k_execute(10), 12);
@@ -215,7 +215,7 @@ TEST_F(M68kIrq, ExecuteRunsWholeInstructionsUntilTheCountIsReached)
     EXPECT_EQ(pc(), code_base + 8);
 }
 
-TEST_F(M68kIrq, StatusRegisterWritesMoveNoStackPointer)
+TEST_F(m68k_irq, StatusRegisterWritesMoveNoStackPointer)
 {
     m68k_set_reg(M68K_REG_SR, 0x0000);
     EXPECT_EQ(m68k_get_reg(nullptr, M68K_REG_A7), 0x8000u);

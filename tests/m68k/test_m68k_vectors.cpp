@@ -380,14 +380,14 @@ TEST_P(M68kVectors, MatchesEveryCase)
     EXPECT_EQ(failed, 0) << file;
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, M68kVectors, ::testing::ValuesIn(vector_files()),
+INSTANTIATE_TEST_SUITE_P(m68k_vectors, M68kVectors, ::testing::ValuesIn(vector_files()),
                          [](const ::testing::TestParamInfo<std::string> &info) {
                              std::string n = info.param;
                              std::replace(n.begin(), n.end(), '.', '_');
                              return n;
                          });
 
-TEST(M68kVectorFiles, AllFilesPresent)
+TEST(m68k_vector_files, AllFilesPresent)
 {
     EXPECT_EQ(vector_files().size(), 127u) << "vector directory " << vector_dir();
 }
