@@ -44,10 +44,11 @@ size_t first_nonzero(const std::vector<int32_t> &x)
 // Nibbles 0 8 7 7 7 F 7 7 from step 16 (index 0):
 //   0: +2 -> 2      8: -2 -> 0      7: +30 -> 30 (index 9, step 37)   7: +69 -> 99 (index 18, step 88)
 //   7: +165 -> 264 (index 27, step 209)   F: -391 -> -127 (index 36, step 494)
-//   7: +926 -> 799 (index 45, step 1166)  7: +2186 -> 2985, wrapped to 12 bits: -1111
+//   7: +926 -> 799 (index 45, step 1166)  7: +2186 -> 2985, wrapped to 12 bits: -1111 (index 48)
+//   1: +582 -> -529 (index 47, step 1411)  8: -176 -> -705
 // At full level each is played at 7.5 times its value (rounded down).
-const std::vector<uint8_t> adpcma_stream = { 0x08, 0x77, 0x7f, 0x77 };
-const int32_t adpcma_expect[8] = { 15, 0, 225, 742, 1980, -953, 5992, -8333 };
+const std::vector<uint8_t> adpcma_stream = { 0x08, 0x77, 0x7f, 0x77, 0x18 };
+const int32_t adpcma_expect[10] = { 15, 0, 225, 742, 1980, -953, 5992, -8333, -3968, -5288 };
 
 } // namespace
 
@@ -66,7 +67,7 @@ TEST(Ym2610AdpcmA, DecodesHandComputedStreamEveryThreeFrames)
 		left[i] = o[i].data[0];
 	size_t first = first_nonzero(left);
 	ASSERT_LT(first, size_t(3));
-	for (int k = 0; k < 8; k++)
+	for (int k = 0; k < 10; k++)
 		for (int j = 0; j < 3; j++)
 		{
 			EXPECT_EQ(o[first + size_t(k) * 3 + size_t(j)].data[0], adpcma_expect[k]) << "nibble " << k;

@@ -342,20 +342,33 @@ TEST(Ym2610Fm, AlgorithmConnections)
 	};
 	for (int alg = 0; alg < 8; alg++)
 	{
+		const alg_shape &sh = shapes[alg];
+		// A single operator is heard exactly when it is a carrier.
+		for (int k = 0; k < 4; k++)
+			EXPECT_EQ(peak_abs(render(alg, uint8_t(1 << k))) > 0, bool((sh.carriers >> k) & 1)) << "alg " << alg << " S" << k + 1;
 		for (int j = 0; j < 4; j++)
 		{
-			std::vector<int32_t> solo = render(alg, uint8_t(1 << j));
-			bool carrier = (shapes[alg].carriers >> j) & 1;
-			EXPECT_EQ(peak_abs(solo) > 0, carrier) << "alg " << alg << " S" << j + 1;
-			if (!carrier)
-				continue;
+			// j and the operators it feeds on the way to a carrier: heard on their own.
+			uint8_t chain = uint8_t(1 << j), mods_of_chain = sh.mods[j];
+			for (int d = j; !((sh.carriers >> d) & 1);)
+			{
+				int next = d + 1;
+				while (!((sh.mods[next] >> d) & 1))
+					next++;
+				chain |= uint8_t(1 << next);
+				mods_of_chain |= sh.mods[next];
+				d = next;
+			}
+			std::vector<int32_t> alone = render(alg, chain);
+			EXPECT_GT(peak_abs(alone), 0) << "alg " << alg << " chain from S" << j + 1;
+			// Adding operator i changes the chain's sound exactly when it modulates one of its members.
 			for (int i = 0; i < j; i++)
 			{
-				if ((shapes[alg].carriers >> i) & 1)
+				if (((sh.carriers >> i) & 1) || ((chain >> i) & 1))
 					continue;
-				std::vector<int32_t> pair = render(alg, uint8_t((1 << i) | (1 << j)));
-				bool modulates = (shapes[alg].mods[j] >> i) & 1;
-				EXPECT_EQ(pair != solo, modulates) << "alg " << alg << " S" << i + 1 << " > S" << j + 1;
+				std::vector<int32_t> with = render(alg, uint8_t(chain | (1 << i)));
+				bool modulates = (mods_of_chain >> i) & 1;
+				EXPECT_EQ(with != alone, modulates) << "alg " << alg << " S" << i + 1 << " > chain from S" << j + 1;
 			}
 		}
 	}
