@@ -141,18 +141,23 @@ TEST(HostRecord, EncoderThatExitsAtOnceLeavesTheRunGoingToItsEnd)
         ::testing::ExitedWithCode(0), "run ended");
 }
 
-TEST(HostRecord, EncoderThatCannotStartFailsTheOpen)
+TEST(HostRecord, EncoderThatCannotStartFailsTheOpenBeforeAnyWindow)
 {
     std::string empty = make_temp_dir();
     std::string saved = getenv("PATH");
     setenv("PATH", empty.c_str(), 1);
-    testing::internal::CaptureStderr();
-    int rc = host_open("t", 1, 0, 1, "/tmp/never.mp4");
-    std::string err = testing::internal::GetCapturedStderr();
+    setenv("SDL_VIDEODRIVER", "no-such-driver", 1); // SDL would fail too, but is not reached
+    for (int headless = 0; headless < 2; headless++) {
+        testing::internal::CaptureStderr();
+        int rc = host_open("t", 1, 0, headless, "/tmp/never.mp4");
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(rc, -1);
+        EXPECT_EQ(err, "error: cannot start ffmpeg for --record\n");
+        EXPECT_EQ(record_pipe, nullptr);
+        EXPECT_EQ(SDL_WasInit(0), 0u);
+    }
     setenv("PATH", saved.c_str(), 1);
-    EXPECT_EQ(rc, -1);
-    EXPECT_EQ(err, "error: cannot start ffmpeg for --record\n");
-    EXPECT_EQ(record_pipe, nullptr);
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
 }
 
 TEST(HostHeadless, FramesNeverTouchSdlAndAlwaysGoOn)

@@ -143,4 +143,38 @@ TEST_F(HostWindowX11, KeyPressesReachTheInputRecordAndEscapeQuits)
     EXPECT_TRUE(quit);
 }
 
+TEST_F(HostWindowX11, FullscreenPlacementLetterboxesTo4By3)
+{
+    open();
+    // Without a window manager the X server grants a resize at once, while a switch to
+    // fullscreen would need one; so the window is given a wide shape and the fullscreen
+    // placement is switched on directly.
+    SDL_SetWindowSize(host_window, 800, 400);
+    XSync(display, False);
+    auto frame = quartered_frame();
+    input_state in = {};
+    XWindowAttributes attr = {};
+    for (int i = 0; i < 50 && attr.width != 800; i++) {
+        ASSERT_EQ(host_output_frame(frame.data(), &in), 1);
+        XGetWindowAttributes(display, window, &attr);
+    }
+    ASSERT_EQ(attr.width, 800);
+    ASSERT_EQ(attr.height, 400);
+    ASSERT_EQ(host_output_frame(frame.data(), &in), 1);
+    XSync(display, False);
+    EXPECT_EQ(window_pixel(10, 10), 0xFF0000u); // in a window the picture is stretched over all
+    EXPECT_EQ(window_pixel(790, 390), 0x0000FFu);
+
+    host_fullscreen = 1; // 800 x 400 gives 533 x 400 at x = 133
+    ASSERT_EQ(host_output_frame(frame.data(), &in), 1);
+    XSync(display, False);
+    EXPECT_EQ(window_pixel(10, 10), 0x000000u);
+    EXPECT_EQ(window_pixel(130, 200), 0x000000u);
+    EXPECT_EQ(window_pixel(136, 10), 0xFF0000u);
+    EXPECT_EQ(window_pixel(663, 390), 0x0000FFu);
+    EXPECT_EQ(window_pixel(668, 390), 0x000000u);
+    EXPECT_EQ(window_pixel(790, 200), 0x000000u);
+    host_fullscreen = 0;
+}
+
 } // namespace
