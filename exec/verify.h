@@ -4,6 +4,7 @@
 
 #include "generated/native_contract.h"
 
+// Set once at start-up from --verify; the totals are printed by profile_report.
 void verify_set_enabled(int enabled);
 
 #endif

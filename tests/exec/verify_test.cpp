@@ -28,7 +28,7 @@ L_001000:
 }
 
 // The interpreter's version of the same two instructions, with a fault chosen by the test.
-enum fault { NONE, WRONG_VALUE, EXTRA_ACCESS, MISSING_ACCESS, WRONG_FLAG };
+enum fault { NONE, WRONG_VALUE, EXTRA_ACCESS, MISSING_ACCESS, WRONG_FLAG, ONLY_T, HIGH_PC_WRONG_D2 };
 fault interp_fault;
 
 std::vector<script_insn> interp_program(void)
@@ -48,6 +48,12 @@ std::vector<script_insn> interp_program(void)
                  m68k_write_memory_8(0x100004, 0x77);
              if (interp_fault == WRONG_FLAG)
                  m68k_set_reg(M68K_REG_SR, m68k_get_reg(nullptr, M68K_REG_SR) | 0x8004);
+             if (interp_fault == ONLY_T)
+                 m68k_set_reg(M68K_REG_SR, m68k_get_reg(nullptr, M68K_REG_SR) | 0x8000);
+             if (interp_fault == HIGH_PC_WRONG_D2) {
+                 m68k_set_reg(M68K_REG_PC, 0x0100100C);
+                 m68k_set_reg(M68K_REG_D2, 1);
+             }
          }},
     };
 }
@@ -148,13 +154,29 @@ TEST_F(ExecVerify, AccessTooFewIsCountedByItself)
     expect_native_result();
 }
 
-TEST_F(ExecVerify, OnlyTDifferingIsNoMismatchButShowsInTheSrLine)
+TEST_F(ExecVerify, TDifferenceShowsInTheSrLineWhenSomethingElseMismatches)
 {
     cpu_state.t = 0;
     // WRONG_FLAG sets T and Z: Z makes it a mismatch, the SR line shows both.
     interp_fault = WRONG_FLAG;
     EXPECT_EQ(run_one(), std::string(report_head) + "  SR native 2700 interp A704 (XNZVC)\n" +
                              report_pcs);
+    expect_native_result();
+}
+
+TEST_F(ExecVerify, OnlyTDifferingIsNoMismatch)
+{
+    interp_fault = ONLY_T;
+    EXPECT_EQ(run_one(), "");
+    EXPECT_EQ(verify_mismatches, 0u);
+    EXPECT_EQ(verify_blocks, 1u);
+}
+
+TEST_F(ExecVerify, PcHighBitsArePrintedWhenSomethingElseMismatches)
+{
+    interp_fault = HIGH_PC_WRONG_D2;
+    EXPECT_EQ(run_one(), std::string(report_head) + "  D2 native 00000000 interp 00000001\n" +
+                             "  PC native 00100C interp 100100C\n" + report_pcs);
     expect_native_result();
 }
 
