@@ -7,9 +7,13 @@
 
 m68ki_cpu_record m68ki_cpu;
 
-// One entry per opcode word, built at init from the decode rows.
-static m68ki_handler op_handlers[0x10000];
-static uint8_t op_cycles[0x10000];
+// One entry per opcode word, built at init from the decode rows: the handler and the base
+// time side by side, so that dispatch touches one cache line.
+struct op_entry {
+    m68ki_handler handler;
+    uint32_t cycles;
+};
+static op_entry op_table[0x10000];
 static bool tables_built;
 
 static m68ki_handler resolve(const m68k_opcode_info *info, uint32_t op)
@@ -37,8 +41,8 @@ static void build_tables()
             h = illegal_handler;
             info.cycles = 0;
         }
-        op_handlers[op] = h;
-        op_cycles[op] = (uint8_t)info.cycles;
+        op_table[op].handler = h;
+        op_table[op].cycles = info.cycles;
     }
     tables_built = true;
 }
@@ -123,7 +127,7 @@ void m68ki_exception(uint32_t vector, uint32_t return_pc, int cycles)
 
 void m68ki_privilege_violation()
 {
-    m68ki_cpu.remaining += op_cycles[m68ki_cpu.ir];
+    m68ki_cpu.remaining += (int32_t)op_table[m68ki_cpu.ir].cycles;
     m68ki_exception(8, m68ki_cpu.ppc, M68K_CYCLES_EXCEPTION);
 }
 
@@ -157,7 +161,8 @@ int m68k_execute(int num_cycles)
     m68ki_cpu_record &cpu = m68ki_cpu;
     cpu.requested = num_cycles;
     cpu.remaining = num_cycles;
-    m68ki_check_interrupts();
+    if (cpu.irq_level > cpu.int_mask)
+        take_interrupt(cpu.irq_level);
     if (cpu.stopped)
         return num_cycles;  // waiting for an interrupt: the time passes idle
     do {
@@ -166,8 +171,9 @@ int m68k_execute(int num_cycles)
         uint32_t op = m68k_read_immediate_16(pc & 0xFFFFFF);
         cpu.pc = pc + 2;
         cpu.ir = op;
-        cpu.remaining -= op_cycles[op];
-        op_handlers[op](op);
+        const op_entry &e = op_table[op];
+        cpu.remaining -= (int32_t)e.cycles;
+        e.handler(op);
     } while (cpu.remaining > 0);
     return cpu.requested - cpu.remaining;
 }

@@ -52,9 +52,13 @@ struct op_movea {
 
 // ---- MOVEM ---------------------------------------------------------------------------------
 
-inline int count_bits(uint32_t mask)
+// Number of registers in a 16-bit MOVEM mask.
+inline int count_bits(uint32_t m)
 {
-    return __builtin_popcount(mask);
+    m = m - ((m >> 1) & 0x5555);
+    m = (m & 0x3333) + ((m >> 2) & 0x3333);
+    m = (m + (m >> 4)) & 0x0F0F;
+    return (int)((m + (m >> 8)) & 0x1F);
 }
 
 struct op_movem_store {
