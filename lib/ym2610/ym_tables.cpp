@@ -36,7 +36,7 @@ const uint8_t ym_pm_table[8][8] = {
 };
 
 // 3.98, 5.56, 6.02, 6.37, 6.88, 9.63, 48.1 and 72.2 Hz at 8 MHz (128 steps per cycle).
-const uint8_t ym_lfo_divider[8] = { 108, 77, 71, 67, 62, 44, 8, 5 };
+const uint8_t ym_lfo_divider[8] = { 109, 78, 72, 68, 63, 45, 9, 6 };
 
 const int16_t ym_adpcma_steps[49] = {
 	16, 17, 19, 21, 23, 25, 28, 31, 34, 37, 41, 45, 50, 55, 60, 66, 73, 80, 88, 97, 107, 118, 130, 143, 157,

@@ -447,6 +447,24 @@ TEST(Ym2610Fm, LfoAmplitudeModulationDepth)
 	}
 }
 
+TEST(Ym2610Fm, LfoFrequencies)
+{
+	static const double hz[8] = { 3.98, 5.56, 6.02, 6.37, 6.88, 9.63, 48.1, 72.2 };
+	for (int rate = 0; rate < 8; rate++)
+	{
+		test_chip t;
+		probe_tone(&t, 0x1f, 0x80, 0, 0x0f);
+		t.fm(0, 0xb4, 0xf0); // AMS 3
+		t.w0(0x22, uint8_t(0x08 | rate));
+		t.key(0, 0xf);
+		std::vector<double> att = envelope(t.run_channel(size_t(frame_rate * 40 / hz[rate]), 0));
+		// The tremolo's own rate from the rising crossings of its mean, in 16-sample windows.
+		std::vector<int32_t> tremolo(att.begin(), att.end());
+		double f = measure_freq(tremolo) / 16.0;
+		EXPECT_NEAR(f, hz[rate], hz[rate] * 0.005) << "LFO rate " << rate;
+	}
+}
+
 TEST(Ym2610Fm, LfoPhaseModulationDepth)
 {
 	// PMS 7 swings the pitch by about 80 cents either way; PMS 0 not at all.
