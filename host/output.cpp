@@ -29,15 +29,26 @@ static uint8_t host_audio_piece[AUDIO_PIECE_BYTES];
 // passed as one argument whatever characters it holds. 0 on success.
 static int record_start(const char* path)
 {
+    // Both ends close on exec: the encoder gets only the read end, as its standard input. Were
+    // it to inherit the write end too, it would never see its input end.
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0)
         return -1;
     const char* argv[] = {
-        "ffmpeg",      "-loglevel", "error",    "-y",        "-f",
-        "rawvideo",    "-pixel_format", "bgra", "-video_size", "320x224",
-        "-framerate",  "59.185606", "-i",       "-",         "-vf",
-        "scale=640:448:flags=neighbor", "-c:v", "libx264",   "-pix_fmt", "yuv420p",
-        "-crf",        "18",        path,       nullptr,
+        "ffmpeg",
+        "-loglevel", "error",
+        "-y",
+        "-f", "rawvideo",
+        "-pixel_format", "bgra",
+        "-video_size", "320x224",
+        "-framerate", "59.185606",
+        "-i", "-",
+        "-vf", "scale=640:448:flags=neighbor",
+        "-c:v", "libx264",
+        "-pix_fmt", "yuv420p",
+        "-crf", "18",
+        path,
+        nullptr,
     };
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);

@@ -51,6 +51,20 @@ __attribute__((noinline)) static int crash_probe_bus(void)
     return page[4096]; // probe: bus
 }
 
+// Runs an illegal instruction in a fresh anonymous page: a frame that no symbol covers.
+__attribute__((noinline)) static int crash_probe_no_symbol(void)
+{
+    unsigned char* code = (unsigned char*)mmap(nullptr, 4096, PROT_READ | PROT_WRITE | PROT_EXEC,
+                                               MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (code == MAP_FAILED)
+        return 1;
+    code[0] = 0x0F; // ud2
+    code[1] = 0x0B;
+    printf("code %p\n", (void*)code);
+    fflush(stdout);
+    return ((int (*)(void))code)();
+}
+
 int main(int argc, char** argv)
 {
     const char* how = argc > 1 ? argv[1] : "null";
@@ -63,6 +77,8 @@ int main(int argc, char** argv)
         return crash_probe_overflow(0);
     if (strcmp(how, "bus") == 0)
         return crash_probe_bus();
+    if (strcmp(how, "nosym") == 0)
+        return crash_probe_no_symbol();
     if (strcmp(how, "abort") == 0)
         abort();
     return crash_probe_fault(how) + 2;

@@ -189,6 +189,22 @@ TEST(HostCrash, EachFatalSignalGivesItsCode)
     }
 }
 
+TEST(HostCrash, FrameWithoutSymbolPrintsAQuestionMark)
+{
+    probe_run run = run_probe("nosym");
+    EXPECT_EQ(run.signal, SIGILL);
+    report r = parse_report(run.err);
+    ASSERT_TRUE(r.crash_line_ok) << run.err;
+    uintptr_t code = 0;
+    size_t at = run.out.find("code ");
+    ASSERT_NE(at, std::string::npos) << run.out;
+    sscanf(run.out.c_str() + at, "code %" SCNxPTR, &code);
+    EXPECT_EQ(r.address, code);
+    ASSERT_GE(r.names.size(), 1u) << run.err;
+    EXPECT_EQ(run.err.substr(run.err.find('\n', 1) + 1, 8), "  ?+0x0\n") << run.err;
+    EXPECT_TRUE(r.bad.empty()) << run.err;
+}
+
 TEST(HostCrash, AbortIsNotACrash)
 {
     probe_run run = run_probe("abort");
