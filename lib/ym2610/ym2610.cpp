@@ -108,6 +108,18 @@ static void write_bank1(ym_chip *chip, uint8_t reg, uint8_t data)
 		ym_fm_write(&chip->fm, 1, reg, data);
 }
 
+// Power-on state of every register and generator.
+static void chip_reset(ym_chip *c)
+{
+	c->address = 0;
+	c->eos_flags = 0;
+	c->flag_ctrl = 0;
+	ym_fm_reset(&c->fm);
+	ym_ssg_reset(&c->ssg);
+	ym_adpcma_reset(&c->adpcma);
+	ym_adpcmb_reset(&c->adpcmb);
+}
+
 ym2610::ym2610(ymfm_interface &intf, uint8_t channel_mask) : m_intf(intf), m_chip(new ym_chip())
 {
 	ym_tables_init();
@@ -116,7 +128,8 @@ ym2610::ym2610(ymfm_interface &intf, uint8_t channel_mask) : m_intf(intf), m_chi
 	m_chip->fm.channel_mask = channel_mask;
 	m_chip->fidelity = OPN_FIDELITY_DEFAULT;
 	intf.m_engine = &m_chip->link;
-	reset();
+	// The host may still be under construction: it hears nothing from the chip until reset.
+	chip_reset(m_chip);
 }
 
 ym2610::~ym2610()
@@ -143,14 +156,7 @@ void ym2610::update_clocks()
 
 void ym2610::reset()
 {
-	ym_chip *c = m_chip;
-	c->address = 0;
-	c->eos_flags = 0;
-	c->flag_ctrl = 0;
-	ym_fm_reset(&c->fm);
-	ym_ssg_reset(&c->ssg);
-	ym_adpcma_reset(&c->adpcma);
-	ym_adpcmb_reset(&c->adpcmb);
+	chip_reset(m_chip);
 	m_intf.ymfm_set_timer(0, -1);
 	m_intf.ymfm_set_timer(1, -1);
 	m_intf.ymfm_update_irq(false);
