@@ -204,8 +204,7 @@ const exemption exemptions[] = {
     // undefined and the vectors' model also clears C.
     {"DIVU", divide_overflow, SR_N | SR_Z | SR_C, false, false, "divide overflow keeps N, Z, C"},
     {"DIVS", divide_overflow, SR_N | SR_Z | SR_C, false, false, "divide overflow keeps N, Z, C"},
-    // CHK: Z from the register, V = C = 0 always, N kept when no exception is raised.
-    {"CHK", always, SR_Z | SR_V | SR_C, false, false, "CHK's undefined Z, V, C"},
+    // CHK keeps N when no exception is raised.
     {"CHK", chk_in_range, SR_N, false, false, "CHK keeps N when in range"},
     // Exception entry adds 34 (CHK 40) to the instruction's own table time.
     {"CHK", takes_exception, 0, true, false, "CHK exception: table time + 40"},
@@ -213,10 +212,10 @@ const exemption exemptions[] = {
     {"TRAPV", takes_exception, 0, true, false, "TRAPV exception: table time 4 + exception 34"},
     {"ILLEGAL_LINEA", always, 0, true, false, "line 1010: table time 4 + exception 34"},
     {"ILLEGAL_LINEF", always, 0, true, false, "line 1111: table time 4 (0 for coprocessor patterns) + 34"},
-    // Decimal arithmetic: N and V follow the interpreter's own rules (undefined on the 68000).
-    {"ABCD", always, SR_N | SR_V, false, false, "ABCD's undefined N, V"},
-    {"SBCD", always, SR_N | SR_V, false, false, "SBCD's undefined N, V"},
-    {"NBCD", always, SR_N | SR_V, false, false, "NBCD's undefined N, V"},
+    // Decimal arithmetic: V follows the interpreter's own rule (undefined on the 68000).
+    {"ABCD", always, SR_V, false, false, "ABCD's undefined V"},
+    {"SBCD", always, SR_V, false, false, "SBCD's undefined V"},
+    {"NBCD", always, SR_V, false, false, "NBCD's undefined V"},
     {"ABCD", decimal_invalid_digit, 0, false, true, "ABCD of a non-decimal digit"},
     {"SBCD", decimal_invalid_digit, 0, false, true, "SBCD of a non-decimal digit"},
     {"NBCD", decimal_invalid_digit, 0, false, true, "NBCD of a non-decimal digit"},
