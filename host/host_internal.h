@@ -16,7 +16,7 @@ extern SDL_Texture* host_texture;        // 320 x 224 ARGB8888, streaming
 extern int host_fullscreen;              // desktop fullscreen; toggled by F11
 extern SDL_AudioDeviceID host_audio_device; // 0 = no sound device
 extern SDL_AudioStream* host_audio_stream;  // 55,555 Hz S16 stereo -> the device's format
-extern SDL_AudioSpec host_audio_spec;    // the spec the device was opened with
+extern SDL_AudioSpec host_audio_spec;    // the format the device was opened with
 extern int host_audio_started;           // the device has been unpaused
 extern uint64_t host_next_frame_deadline; // performance-counter time the next frame is due
 extern SDL_GameController* host_gamepads[2]; // player 1 and player 2; null = free

@@ -66,6 +66,10 @@ int host_init_sdl(const char* title, int scale, int fullscreen)
                                        SCREEN_WIDTH * scale, SCREEN_HEIGHT * scale,
                                        SDL_WINDOW_RESIZABLE);
     host_renderer = SDL_CreateRenderer(host_window, -1, SDL_RENDERER_ACCELERATED);
+    // Without an accelerated driver (no GL, a virtual display) SDL still has its software
+    // renderer; without it the window would stay blank.
+    if (!host_renderer)
+        host_renderer = SDL_CreateRenderer(host_window, -1, 0);
     host_texture = SDL_CreateTexture(host_renderer, SDL_PIXELFORMAT_ARGB8888,
                                      SDL_TEXTUREACCESS_STREAMING, SCREEN_WIDTH, SCREEN_HEIGHT);
     host_next_frame_deadline = SDL_GetPerformanceCounter();

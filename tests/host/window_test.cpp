@@ -236,6 +236,16 @@ TEST_F(HostWindowDummy, WindowHasTheTitleAndTheSizeOfTheScale)
     EXPECT_EQ(SDL_GetAudioDeviceStatus(host_audio_device), SDL_AUDIO_PAUSED);
 }
 
+TEST_F(HostWindowDummy, SoftwareRendererStandsInWhenNoAcceleratedOneExists)
+{
+    // SDL's dummy video driver has no accelerated renderer, only the software one.
+    ASSERT_NE(host_renderer, nullptr);
+    ASSERT_NE(host_texture, nullptr);
+    uint32_t frame[320 * 224] = {};
+    input_state in = {};
+    EXPECT_EQ(host_present_and_poll(frame, &in), 1);
+}
+
 TEST_F(HostWindowDummy, QuitAndEscapeReturnAtOnceLeavingEverythingUntouched)
 {
     for (int escape = 0; escape < 2; escape++) {
