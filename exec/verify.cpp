@@ -227,7 +227,7 @@ void verify_report(uint32_t entry_pc, uint64_t instructions, const cpu_regs* nat
     uint64_t j = replayed > VERIFY_PC_RING ? replayed - VERIFY_PC_RING : 0;
     for (; j < replayed; j++) {
         uint32_t pc = verify_pc_ring[j % VERIFY_PC_RING];
-        char text[128];
+        char text[128] = "";
         m68k_disassemble(text, pc, M68K_CPU_TYPE_68000);
         std::fprintf(stderr, "    %06X  %s\n", pc, text);
     }
