@@ -169,17 +169,19 @@ static void op_ssg_clock(ym_operator *op)
 	}
 }
 
-static void op_eg_clock(ym_operator *op, uint32_t counter)
+// One envelope clock; false when nothing changed.
+static bool op_eg_clock(ym_operator *op, uint32_t counter)
 {
-	if (op->ssg & 8)
+	bool ssg = op->ssg & 8;
+	if (ssg)
 		op_ssg_clock(op);
 	uint32_t r = op->rate[op->state];
 	uint32_t shift = ym_eg_shift[r];
 	if (counter & ((1u << shift) - 1))
-		return;
+		return ssg;
 	int32_t inc = ym_eg_inc[r][(counter >> shift) & 7];
 	if (inc == 0)
-		return;
+		return ssg;
 	int32_t att = op->att;
 	if (op->state == YM_EG_ATTACK)
 	{
@@ -206,6 +208,7 @@ static void op_eg_clock(ym_operator *op, uint32_t counter)
 	if (op->state == YM_EG_DECAY && att >= op->sl)
 		op->state = YM_EG_SUSTAIN;
 	op->att = uint16_t(att > 0x3ff ? 0x3ff : att);
+	return true;
 }
 
 static void eg_clock(ym_fm *fm)
@@ -221,8 +224,7 @@ static void eg_clock(ym_fm *fm)
 		{
 			if (op.state == YM_EG_RELEASE && op.att >= 0x3ff)
 				continue;
-			op_eg_clock(&op, counter);
-			changed = true;
+			changed |= op_eg_clock(&op, counter);
 		}
 		if (changed)
 			ch_update_eff(fm, ch);

@@ -124,6 +124,8 @@ struct ym_ssg
 	uint32_t tone_half[3];   // input clocks between toggles
 	uint32_t noise_period;   // input clocks between shifts
 	uint32_t env_period;     // input clocks between envelope steps
+	uint8_t noise_heard;     // some channel with a level has the noise on
+	uint8_t env_heard;       // some channel follows the envelope
 };
 
 void ym_ssg_reset(ym_ssg *ssg);

@@ -21,7 +21,7 @@ namespace ymfm
 static const uint8_t reg_mask[16] = { 0xff, 0x0f, 0xff, 0x0f, 0xff, 0x0f, 0x1f, 0xff,
 	                                  0x1f, 0x1f, 0x1f, 0xff, 0xff, 0x0f, 0xff, 0xff };
 
-static void update_periods(ym_ssg *ssg)
+static void update_derived(ym_ssg *ssg)
 {
 	for (int c = 0; c < 3; c++)
 	{
@@ -32,6 +32,16 @@ static void update_periods(ym_ssg *ssg)
 	ssg->noise_period = (np ? np : 1) * 64;
 	uint32_t ep = ssg->regs[11] | (uint32_t(ssg->regs[12]) << 8);
 	ssg->env_period = (ep ? ep : 1) * 32;
+	ssg->noise_heard = 0;
+	ssg->env_heard = 0;
+	for (int c = 0; c < 3; c++)
+	{
+		uint8_t v = ssg->regs[8 + c];
+		if (v != 0 && !((ssg->regs[7] >> (c + 3)) & 1))
+			ssg->noise_heard = 1;
+		if (v & 16)
+			ssg->env_heard = 1;
+	}
 }
 
 static void env_restart(ym_ssg *ssg)
@@ -100,7 +110,7 @@ void ym_ssg_reset(ym_ssg *ssg)
 	ssg->env_hold = 1;
 	ssg->env_inv = 0;
 	ssg->env_step = 0;
-	update_periods(ssg);
+	update_derived(ssg);
 }
 
 void ym_ssg_write(ym_ssg *ssg, uint8_t reg, uint8_t data)
@@ -111,7 +121,7 @@ void ym_ssg_write(ym_ssg *ssg, uint8_t reg, uint8_t data)
 	ssg->regs[reg] = data & reg_mask[reg];
 	if (reg == 13)
 		env_restart(ssg);
-	update_periods(ssg);
+	update_derived(ssg);
 }
 
 uint8_t ym_ssg_read(const ym_ssg *ssg, uint8_t reg)
@@ -214,17 +224,7 @@ static void advance_untracked(ym_ssg *ssg, uint32_t clocks, bool noise, bool env
 int32_t ym_ssg_generate(ym_ssg *ssg)
 {
 	const uint32_t frame = 144;
-	bool noise = false, env = false;
-	for (int c = 0; c < 3; c++)
-	{
-		uint8_t v = ssg->regs[8 + c];
-		if (v == 0)
-			continue;
-		if (!((ssg->regs[7] >> (c + 3)) & 1))
-			noise = true;
-		if (v & 16)
-			env = !ssg->env_hold;
-	}
+	bool noise = ssg->noise_heard, env = ssg->env_heard && !ssg->env_hold;
 	if (noise)
 		noise_catch_up(ssg);
 	int32_t sum = 0;
