@@ -49,6 +49,14 @@ unsigned int m68k_disassemble(char *str_buff, unsigned int pc, unsigned int cpu_
     }
     if (info.kind == M68K_K_ILLEGAL || info.kind == M68K_K_LINEA || info.kind == M68K_K_LINEF)
         return data_word(str_buff, op);
+    // A byte displacement of $FF is a short branch on the 68000 (later processors read a
+    // long displacement there), so these are written here rather than by Capstone.
+    if ((op & 0xF0FF) == 0x60FF) {
+        static const char *const names[16] = {"bra", "bsr", "bhi", "bls", "bcc", "bcs", "bne", "beq",
+                                              "bvc", "bvs", "bpl", "bmi", "bge", "blt", "bgt", "ble"};
+        std::snprintf(str_buff, 128, "%s.b $%x", names[(op >> 8) & 15], (pc + 1) & 0xFFFFFF);
+        return 2;
+    }
     if (!disasm_open())
         return data_word(str_buff, op);
     cs_insn *insn = nullptr;

@@ -31,6 +31,7 @@ const disasm_row rows[] = {
     {{0x4E72, 0x2000}, "stop #$2000", 4},
     {{0x4E75}, "rts", 2},
     {{0x4AFC}, "illegal", 2},
+    {{0x66FF}, "bne.b $1001", 2},
     // Words the 68000 does not decode, and the line-1010 and line-1111 words, are data.
     {{0x4E7A, 0x0000}, "dc.w $4e7a", 2},
     {{0xA123}, "dc.w $a123", 2},

@@ -1,6 +1,8 @@
 // The per-opcode cycle table that the interpreter charges and the translator reads.
+#include <capstone/capstone.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "m68k_timing.h"
@@ -90,6 +92,39 @@ TEST(m68k_timing_decode, KindsSizesAndModes)
     m68k_opcode_decode(0x4E7A, &info);
     EXPECT_EQ(info.kind, M68K_K_ILLEGAL);
     EXPECT_STREQ(info.name, "illegal");
+}
+
+// Every word that the table decodes is a 68000 instruction for Capstone's 68000 decoder, and
+// the reverse, apart from the forms Capstone accepts from later processors (bit fields, CAS2)
+// and the byte branches with displacement $FF, which later processors read as long branches.
+TEST(m68k_timing_decode, AgreesWithCapstoneOnWhichWordsDecode)
+{
+    csh h;
+    ASSERT_EQ(cs_open(CS_ARCH_M68K, CS_MODE_M68K_000, &h), CS_ERR_OK);
+    int differences = 0;
+    for (unsigned op = 0; op < 0x10000; op++) {
+        m68k_opcode_info info;
+        m68k_opcode_decode(op, &info);
+        bool ours = op == 0x4AFC || (info.kind != M68K_K_ILLEGAL && info.kind != M68K_K_LINEA &&
+                                     info.kind != M68K_K_LINEF);
+        uint8_t code[10] = {(uint8_t)(op >> 8), (uint8_t)op};
+        cs_insn *insn = nullptr;
+        size_t n = cs_disasm(h, code, sizeof code, 0x1000, 1, &insn);
+        bool theirs = n > 0 && std::strncmp(insn[0].mnemonic, "dc.w", 4) != 0;
+        bool later = n > 0 && (std::strncmp(insn[0].mnemonic, "bf", 2) == 0 || std::strncmp(insn[0].mnemonic, "cas2", 4) == 0);
+        if (n)
+            cs_free(insn, n);
+        if ((op & 0xF0FF) == 0x60FF) {
+            EXPECT_TRUE(ours) << std::hex << op;
+            continue;
+        }
+        if (ours != theirs && !(later && !ours)) {
+            if (++differences <= 10)
+                ADD_FAILURE() << std::hex << "opcode " << op << ": table " << ours << ", Capstone " << theirs;
+        }
+    }
+    cs_close(&h);
+    EXPECT_EQ(differences, 0);
 }
 
 void PrintTo(const timing_row &row, std::ostream *os)
