@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <string>
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -26,9 +27,16 @@ enum { AUDIO_PIECE_BYTES = 16384 };
 static uint8_t host_audio_piece[AUDIO_PIECE_BYTES];
 
 // Starts ffmpeg directly (no shell) reading raw BGRA frames from a pipe; the output path is
-// passed as one argument whatever characters it holds. 0 on success.
+// passed as one argument whatever characters it holds. A path that begins with "-" would be
+// read by ffmpeg as an option, so it goes as "./-..." instead, which names the same file.
+// 0 on success.
 static int record_start(const char* path)
 {
+    static std::string dotted;
+    if (path[0] == '-') {
+        dotted = std::string("./") + path;
+        path = dotted.c_str();
+    }
     // Both ends close on exec: the encoder gets only the read end, as its standard input. Were
     // it to inherit the write end too, it would never see its input end.
     int fds[2];

@@ -118,6 +118,17 @@ TEST(HostRecord, EncoderGetsTheSettingsAsSeparateArgumentsAndTheRawFrames)
     EXPECT_EQ(0, memcmp(input.data() + FRAME_BYTES, f1.data(), FRAME_BYTES));
 }
 
+TEST(HostRecord, PathThatLooksLikeAnOptionStillNamesAFile)
+{
+    std::string dir = make_temp_dir();
+    write_stand_in(dir, "eval last=\\${$#}; printf '%s\\n' \"$last\" > \"$0.last\"\n");
+    path_prefix first(dir);
+    ASSERT_EQ(host_open("t", 1, 0, 1, "-y.mp4"), 0);
+    host_close();
+    auto last = read_bytes(dir + "/ffmpeg.last");
+    EXPECT_EQ(std::string(last.begin(), last.end()), "./-y.mp4\n");
+}
+
 TEST(HostRecord, EncoderThatExitsAtOnceLeavesTheRunGoingToItsEnd)
 {
     std::string dir = make_temp_dir();
