@@ -480,3 +480,25 @@ TEST(DemoE2E, SameRunTwiceGivesTheSameFiles)
     EXPECT_GT(a.size(), 44u);
     EXPECT_TRUE(a == b);
 }
+
+// A game played with the fire button held ends with a new best score, kept in backup RAM: it
+// survives the watchdog reset that clears the work RAM.
+TEST(DemoE2E, HighScoreSurvivesAReset)
+{
+    demo_run run;
+    run.name = "hiscore";
+    run.frames = 2600;
+    run.script = "200 start\n200-2050 a\n2200-2230 select+d\n";
+    run.shots = {190, 2150, 2590};
+    ASSERT_EQ(run_demo(run), 0);
+    picture first = load_shot(run, 190), over = load_shot(run, 2150), again = load_shot(run, 2590);
+    std::string first_hi = cell_text(first, 20, 2, 6);
+    std::string score = cell_text(over, 7, 3, 6), hi = cell_text(over, 20, 2, 6);
+    EXPECT_EQ(cell_text(over, 20, 4, 9), "GAME OVER");
+    EXPECT_GT(score, first_hi); // same width, so the text order is the number order
+    EXPECT_EQ(hi, score);
+    EXPECT_TRUE(shows_game_screen(again));
+    EXPECT_EQ(cell_text(again, 20, 2, 6), hi);
+    EXPECT_EQ(cell_text(again, 7, 3, 1), "0");
+    EXPECT_LT(frame_counter(again), 300);
+}
