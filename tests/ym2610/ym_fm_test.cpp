@@ -114,6 +114,20 @@ TEST(Ym2610Fm, SinePitchFollowsFnumBlockMultipleAndDetune)
 	}
 }
 
+TEST(Ym2610Fm, FnumHighByteWaitsForTheLowByte)
+{
+	test_chip t;
+	set_sine(&t, 0, 0x01);
+	t.freq(0, 4, 0x26a);
+	t.key(0, 0xf);
+	t.fm(0, 0xa4, uint8_t((5 << 3) | 0x03)); // latched only
+	double before = measure_freq(t.run_channel(size_t(frame_rate / 2), 0));
+	t.fm(0, 0xa0, 0x40);
+	double after = measure_freq(t.run_channel(size_t(frame_rate / 2), 0));
+	EXPECT_NEAR(before, fm_freq(0x26a, 4, 1, 0), fm_freq(0x26a, 4, 1, 0) * 0.005);
+	EXPECT_NEAR(after, fm_freq(0x340, 5, 1, 0), fm_freq(0x340, 5, 1, 0) * 0.005);
+}
+
 TEST(Ym2610Fm, OneOperatorAtFullLevelPeaksAt4084)
 {
 	test_chip t;
@@ -204,18 +218,20 @@ TEST(Ym2610Fm, LeftRightEnables)
 
 struct decay_case
 {
-	int dr, sl;
+	int dr, sl, ks;
 };
 
 TEST(Ym2610Fm, DecayReachesSustainLevelInTheDocumentedTime)
 {
-	const decay_case cases[] = { { 6, 3 }, { 9, 4 }, { 12, 6 }, { 18, 8 }, { 22, 10 }, { 26, 12 } };
+	// Key scale k adds key code 30 >> (3 - k) to the rate.
+	const decay_case cases[] = { { 6, 3, 0 }, { 9, 4, 0 }, { 12, 6, 0 }, { 18, 8, 0 }, { 22, 10, 0 },
+		                         { 26, 12, 0 }, { 6, 3, 3 }, { 9, 4, 2 }, { 12, 6, 1 } };
 	for (const decay_case &dc : cases)
 	{
 		test_chip t;
-		probe_tone(&t, 0x1f, uint8_t(dc.dr), 0, uint8_t(dc.sl << 4));
+		probe_tone(&t, uint8_t(0x1f | (dc.ks << 6)), uint8_t(dc.dr), 0, uint8_t(dc.sl << 4));
 		t.key(0, 0xf);
-		int rate = 2 * dc.dr + probe_ksv;
+		int rate = std::min(63, 2 * dc.dr + (30 >> (3 - dc.ks)));
 		double sl_att = dc.sl * 32.0;
 		double expect_samples = sl_att / eg_steps_per_sample(rate);
 		std::vector<double> att = envelope(t.run_channel(size_t(expect_samples * 1.5) + 4096, 0));
@@ -501,38 +517,49 @@ TEST(Ym2610Fm, LfoPhaseModulationDepth)
 struct ssgeg_case
 {
 	uint8_t mode;
-	bool periodic; // the shape repeats after the first cycle
-	int held;      // after the first cycle: -1 varies, 0 silent, 1 loud
+	int after;  // after the first cycle: 0 silent, 1 loud, 2 saw (repeats with jumps), 3 triangle
 };
 
 TEST(Ym2610Fm, SsgEnvelopeModes)
 {
 	const ssgeg_case cases[] = {
-		{ 0x08, true, -1 }, { 0x09, false, 0 }, { 0x0a, true, -1 }, { 0x0b, false, 1 },
-		{ 0x0c, true, -1 }, { 0x0d, false, 1 }, { 0x0e, true, -1 }, { 0x0f, false, 0 },
+		{ 0x08, 2 }, { 0x09, 0 }, { 0x0a, 3 }, { 0x0b, 1 }, { 0x0c, 2 }, { 0x0d, 1 }, { 0x0e, 3 }, { 0x0f, 0 },
 	};
 	for (const ssgeg_case &sc : cases)
 	{
 		test_chip t;
 		probe_tone(&t, 0x1f, 20, 0, 0xff, sc.mode);
 		t.key(0, 0xf);
-		// A cycle of 512 steps at rate 43, four steps at a time: about 820 samples.
+		// A cycle of 512 steps at rate 43, four steps at a time: about 880 samples.
 		std::vector<double> att = envelope(t.run_channel(16384, 0));
+		// The attack bit starts the shape inverted: quiet, rising.
+		if (sc.mode & 4)
+			EXPECT_GT(att[0], 400) << int(sc.mode);
+		else
+			EXPECT_LT(att[0], 20) << int(sc.mode);
 		std::vector<double> late(att.begin() + 256, att.end());
 		double lo = *std::min_element(late.begin(), late.end());
 		double hi = *std::max_element(late.begin(), late.end());
-		if (sc.periodic)
+		int jumps = 0;
+		for (size_t i = 1; i < late.size(); i++)
+			if (std::fabs(late[i] - late[i - 1]) > 200)
+				jumps++;
+		switch (sc.after)
 		{
+		case 0:
+			EXPECT_GE(lo, 2000) << int(sc.mode);
+			break;
+		case 1:
+			EXPECT_LT(hi, 1.0) << int(sc.mode);
+			break;
+		default:
 			EXPECT_LT(lo, 20) << int(sc.mode);
 			EXPECT_GT(hi, 400) << int(sc.mode);
-		}
-		else if (sc.held == 1)
-		{
-			EXPECT_LT(hi, 1.0) << int(sc.mode);
-		}
-		else
-		{
-			EXPECT_GE(lo, 2000) << int(sc.mode);
+			if (sc.after == 2)
+				EXPECT_GT(jumps, 5) << int(sc.mode);
+			else
+				EXPECT_EQ(jumps, 0) << int(sc.mode);
+			break;
 		}
 	}
 }

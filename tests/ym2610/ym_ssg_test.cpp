@@ -153,6 +153,25 @@ TEST(Ym2610Ssg, NoiseChangesAtItsShiftRate)
 	}
 }
 
+TEST(Ym2610Ssg, NoiseRepeatsAfter131071Shifts)
+{
+	// Period 9: one shift per 576 input clocks, exactly four frames.
+	test_chip t;
+	t.w0(0x07, 0x37);
+	t.w0(0x06, 9);
+	t.w0(0x08, 15);
+	const size_t cycle = 131071 * 4;
+	std::vector<int32_t> x = t.run_channel(cycle + 4000, 2);
+	bool repeats = true, half_repeats = true;
+	for (size_t i = 0; i < 4000; i++)
+	{
+		repeats = repeats && x[i] == x[i + cycle];
+		half_repeats = half_repeats && x[i] == x[i + cycle / 2];
+	}
+	EXPECT_TRUE(repeats);
+	EXPECT_FALSE(half_repeats);
+}
+
 TEST(Ym2610Ssg, MixerCombinesToneAndNoise)
 {
 	auto mean_of = [](uint8_t mixer) {
