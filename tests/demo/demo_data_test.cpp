@@ -10,10 +10,10 @@
 
 #include "tools/demo_data/demo_data.h"
 
+// The ROM directory, compiled in: the test environment's variables do not reach every runner.
 static std::string rom_dir(void)
 {
-    const char* build = getenv("QUILLON_BUILD_DIR");
-    return std::string(build ? build : ".") + "/demo/roms";
+    return QUILLON_DEMO_ROM_DIR;
 }
 
 static std::vector<uint8_t> read_rom(const char* name)

@@ -12,10 +12,12 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "tools/demo_data/demo_data.h"
 
-#ifndef QUILLON_DEMO_PATH
-#error "QUILLON_DEMO_PATH must name the quillon-demo program"
+#if !defined(QUILLON_DEMO_PATH) || !defined(QUILLON_DEMO_BUILD_DIR)
+#error "QUILLON_DEMO_PATH and QUILLON_DEMO_BUILD_DIR must name the program and the build directory"
 #endif
 
 enum { WIDTH = 320, HEIGHT = 224, WAV_RATE = 55555 };
@@ -24,18 +26,22 @@ struct picture {
     std::vector<uint32_t> px; // 0xRRGGBB
 };
 
+// The build directory, compiled in: the test environment's variables do not reach every runner.
 static std::string build_dir(void)
 {
-    const char* b = getenv("QUILLON_BUILD_DIR");
-    return b ? b : ".";
+    return QUILLON_DEMO_BUILD_DIR;
 }
 
+// One directory per test process, since CTest may run the tests of this file side by side.
 static std::string out_dir(void)
 {
-    std::string dir = build_dir() + "/demo_e2e";
-    std::string cmd = "mkdir -p '" + dir + "'";
-    if (system(cmd.c_str()) != 0)
-        ADD_FAILURE() << "cannot make " << dir;
+    static std::string dir;
+    if (dir.empty()) {
+        dir = build_dir() + "/demo_e2e/" + std::to_string((long)getpid());
+        std::string cmd = "mkdir -p '" + dir + "'";
+        if (system(cmd.c_str()) != 0)
+            ADD_FAILURE() << "cannot make " << dir;
+    }
     return dir;
 }
 
