@@ -172,10 +172,9 @@ uint8_t ym2610::read_status()
 
 uint8_t ym2610::read_data()
 {
+	// Only the SSG registers read back; everything else reads 0.
 	if (m_chip->address < 0x10)
 		return ym_ssg_read(&m_chip->ssg, uint8_t(m_chip->address));
-	if (m_chip->address == 0xff)
-		return 0x01;  // chip identification
 	return 0;
 }
 

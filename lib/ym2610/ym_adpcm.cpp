@@ -179,7 +179,7 @@ void ym_adpcmb_write(ym_chip *chip, uint8_t reg, uint8_t data)
 	}
 }
 
-// The next nibble, or the end of the sample: repeat from the start or stop.
+// The next nibble, or the end of the sample (the end flag rises): repeat from the start or stop.
 static void adpcmb_next(ym_chip *chip, ym_adpcmb *b)
 {
 	if ((b->addr >> 1) > b->end)

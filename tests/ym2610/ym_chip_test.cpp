@@ -104,6 +104,11 @@ TEST(Ym2610Chip, SsgRegistersReadBackThroughOffset1)
 		EXPECT_EQ(t.chip.read(1), masks[r]) << "register " << int(r);
 	}
 	EXPECT_EQ(t.chip.read(3), 0);
+	for (uint8_t r : { 0x10, 0x1b, 0x24, 0x27, 0x30, 0xb4, 0xff })
+	{
+		t.w0(r, 0x5a);
+		EXPECT_EQ(t.chip.read(1), 0) << "register " << int(r);
+	}
 }
 
 TEST(Ym2610Chip, DataWritesGoOnlyToTheAddressedBank)
