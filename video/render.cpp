@@ -68,142 +68,124 @@ static const column_lists columns = build_column_lists();
 
 // What an on-line sprite entry draws on this line.
 struct sprite_draw {
-    const uint8_t* source;  // the 16 pixels of its tile line
-    const uint32_t* colour; // its palette's 16 colours
+    const uint8_t* source; // the 16 pixels of its tile line
+    uint32_t base;         // its palette's first colour index
     uint32_t x;
     uint32_t h;
-    int hflip;
+    uint32_t hflip;
 };
 
 // One pixel without a branch: tile lines mix transparent and opaque pixels unpredictably.
-static inline void put_pixel(uint32_t* out, const uint32_t* colour, uint8_t p) {
+static inline void put_pixel(uint32_t* out, const uint32_t* colour, uint32_t p) {
     uint32_t keep = static_cast<uint32_t>(p != 0) - 1; // all ones for a transparent pixel
     *out = (colour[p] & ~keep) | (*out & keep);
 }
 
-// Sprites are drawn front to back (last entry first), each pixel at most once: a pixel that a
-// later entry already covered is skipped. The result is that of drawing in entry order with
-// later entries on top, but under heavy overdraw most of the hidden pixels cost nothing.
-struct line_coverage {
-    uint64_t bits[6]; // bit px: a sprite pixel is already drawn at px (320 bits and a spare)
+// The sprite layer is composed as colour indices (palette x 16 + pixel, so 0 is never an
+// opaque pixel and marks "no sprite"), entry by entry, and turned into colours once per pixel
+// at the end. Room past pixel 319 lets a 16-column write at any x up to 319 go unclipped.
+struct sprite_line {
+    alignas(16) uint16_t index[LINE_WIDTH + 16];
 };
 
-// Bits x to x + 15 (x <= 319).
-static uint32_t coverage_get16(const line_coverage* c, uint32_t x) {
-    uint32_t w = x >> 6, b = x & 63;
-    uint64_t v = (c->bits[w] >> b) | ((c->bits[w + 1] << 1) << (63 - b));
-    return static_cast<uint32_t>(v) & 0xFFFF;
-}
-
-static void coverage_set16(line_coverage* c, uint32_t x, uint32_t mask) {
-    uint32_t w = x >> 6, b = x & 63;
-    c->bits[w] |= static_cast<uint64_t>(mask) << b;
-    c->bits[w + 1] |= (static_cast<uint64_t>(mask) >> 1) >> (63 - b);
-}
-
-// Bit k set when pixel k of the 16 is opaque.
-static uint32_t opaque_mask16(const uint8_t* src) {
+// All 16 columns, starting on screen: the common case, without a branch per pixel.
+static void draw_full_width(const sprite_draw* s, sprite_line* line) {
+    uint16_t* out = line->index + s->x;
 #if defined(__SSE2__)
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
-    return ~static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128()))) &
-           0xFFFF;
+    __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s->source));
+    // Reversed byte order for a horizontal flip: dwords, then words, then bytes.
+    __m128i r = _mm_shuffle_epi32(pixels, 0x1B);
+    r = _mm_shufflehi_epi16(_mm_shufflelo_epi16(r, 0xB1), 0xB1);
+    r = _mm_or_si128(_mm_slli_epi16(r, 8), _mm_srli_epi16(r, 8));
+    __m128i flip = _mm_set1_epi8(static_cast<char>(0u - s->hflip));
+    pixels = _mm_or_si128(_mm_and_si128(flip, r), _mm_andnot_si128(flip, pixels));
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i base = _mm_set1_epi16(static_cast<short>(s->base));
+    __m128i halves[2] = {_mm_unpacklo_epi8(pixels, zero), _mm_unpackhi_epi8(pixels, zero)};
+    for (int i = 0; i < 2; i++) {
+        __m128i* at = reinterpret_cast<__m128i*>(out + 8 * i);
+        __m128i clear = _mm_cmpeq_epi16(halves[i], zero);
+        __m128i value = _mm_add_epi16(halves[i], base);
+        __m128i under = _mm_loadu_si128(at);
+        _mm_storeu_si128(at, _mm_or_si128(_mm_andnot_si128(clear, value), _mm_and_si128(clear, under)));
+    }
 #else
-    uint32_t m = 0;
-    for (int k = 0; k < 16; k++) m |= static_cast<uint32_t>(src[k] != 0) << k;
-    return m;
+    uint32_t flip = s->hflip * 15; // screen column j shows source column j ^ flip
+    for (uint32_t j = 0; j < 16; j++) {
+        uint32_t p = s->source[j ^ flip];
+        if (p) out[j] = static_cast<uint16_t>(s->base + p);
+    }
 #endif
 }
 
-static uint32_t reverse16(uint32_t m) {
-    static const struct reverse_table {
-        uint8_t r[256];
-        reverse_table() {
-            for (int i = 0; i < 256; i++) {
-                r[i] = 0;
-                for (int b = 0; b < 8; b++)
-                    if (i & (1 << b)) r[i] |= static_cast<uint8_t>(0x80 >> b);
-            }
-        }
-    } table;
-    return (static_cast<uint32_t>(table.r[m & 0xFF]) << 8) | table.r[m >> 8];
-}
-
-// All 16 columns, entirely on screen: the common case. Flipped or not is decided without a
-// branch, since neighbouring entries flip at random.
-static void draw_full_width(const sprite_draw* s, uint32_t* row, line_coverage* cov) {
-    uint32_t flip = static_cast<uint32_t>(s->hflip) * 15; // screen column j shows source j ^ flip
-    uint32_t flip_mask = 0u - static_cast<uint32_t>(s->hflip);
-    uint32_t by_source = opaque_mask16(s->source);
-    uint32_t opaque = (reverse16(by_source) & flip_mask) | (by_source & ~flip_mask);
-    uint32_t todo = opaque & ~coverage_get16(cov, s->x);
-    coverage_set16(cov, s->x, opaque);
-    uint32_t* out = row + s->x;
-    const uint8_t* src = s->source;
-    for (; todo; todo &= todo - 1) {
-        uint32_t j = static_cast<uint32_t>(__builtin_ctz(todo));
-        out[j] = s->colour[src[j ^ flip]];
-    }
-}
-
-// Shrunk, past the right edge, or wrapping from position 511 to 0.
-static void draw_columns(const sprite_draw* s, uint32_t* row, line_coverage* cov) {
+// Shrunk, or wrapping from position 511 to 0.
+static void draw_columns(const sprite_draw* s, sprite_line* line) {
     uint32_t width = s->h + 1;
     const uint8_t* cols = columns.source[s->h][s->hflip];
     for (uint32_t j = 0; j < width; j++) {
         uint32_t px = (s->x + j) & 0x1FF;
-        uint8_t p = s->source[cols[j]];
-        if (!p || px >= LINE_WIDTH) continue;
-        uint64_t bit = 1ull << (px & 63);
-        if (cov->bits[px >> 6] & bit) continue;
-        cov->bits[px >> 6] |= bit;
-        row[px] = s->colour[p];
+        uint32_t p = s->source[cols[j]];
+        if (p && px < LINE_WIDTH) line->index[px] = static_cast<uint16_t>(s->base + p);
     }
 }
 
-static void draw_sprite(const sprite_draw* s, uint32_t* row, line_coverage* cov) {
-    if (s->h == 15 && s->x + 16 <= LINE_WIDTH)
-        draw_full_width(s, row, cov);
+static void draw_sprite(const sprite_draw* s, sprite_line* line) {
+    if (s->h == 15 && s->x < LINE_WIDTH)
+        draw_full_width(s, line);
     else
-        draw_columns(s, row, cov);
+        draw_columns(s, line);
 }
 
-// The carried state of the sprite pass: chained entries inherit position and height.
-struct sprite_chain {
-    uint32_t x, size, v, prev_h;
+// The composed sprite pixels over the row, eight at a time, skipping runs without sprites.
+static void resolve_sprite_line(const sprite_line* line, const uint32_t* palette, uint32_t* row) {
+    for (uint32_t x = 0; x < LINE_WIDTH; x += 8) {
+        uint64_t a, b;
+        memcpy(&a, line->index + x, 8);
+        memcpy(&b, line->index + x + 4, 8);
+        if (!(a | b)) continue;
+        for (uint32_t k = 0; k < 8; k++) put_pixel(row + x + k, palette, line->index[x + k]);
+    }
+}
+
+// What the sprite pass reads for every entry of a line, loaded once per line.
+struct sprite_line_context {
+    uint32_t S;
+    const uint8_t* tiles;
+    uint32_t tile_mask;
+    uint32_t anim;
 };
 
-// Tile and tile line of entry n at row d (= scanline - top, 9 bits) of the sprite.
-static void sprite_tile_line(uint32_t n, const sprite_chain* e, uint32_t d, sprite_draw* s) {
+// Tile line of entry n at row d (= scanline - top, 9 bits) of a sprite of the given size and
+// vertical shrink v.
+static inline void sprite_tile_line(const sprite_line_context* lc, uint32_t n, uint32_t size,
+                                    uint32_t v, uint32_t d, sprite_draw* s) {
     uint32_t inv = (d >> 8) & 1;
     uint32_t row = d & 0xFF;
     if (inv) row = 255 - row;
-    if (e->size > 32) {
+    if (size > 32) {
         // Taller than 32 tiles: the rows fold into 0..v, rising then falling with inv toggled.
-        uint32_t r = row % (2 * e->v + 2);
-        if (r > e->v) {
+        uint32_t r = row % (2 * v + 2);
+        if (r > v) {
             inv ^= 1;
-            row = 2 * e->v - r + 1;
+            row = 2 * v - r + 1;
         } else {
             row = r;
         }
     }
-    uint32_t z = video_zoom_table[(e->v << 8) | row];
-    uint32_t t = z >> 4;
-    uint32_t tr = z & 0xF;
-    if (inv) {
-        t ^= 0x1F;
-        tr ^= 0xF;
-    }
+    uint32_t z = video_zoom_table[(v << 8) | row];
+    uint32_t invert = 0u - inv;
+    uint32_t t = (z >> 4) ^ (invert & 0x1F);
+    uint32_t tr = (z & 0xF) ^ (invert & 0xF);
     const uint16_t* map = video_vram + VIDEO_SPRITE_MAP + 64 * n + 2 * t;
     uint32_t attr = map[1];
     uint32_t tile = map[0] | ((attr & 0xF0) << 12);
     if (attr & 8)
-        tile = (tile & ~7u) | (video_anim_counter & 7u);
+        tile = (tile & ~7u) | (lc->anim & 7u);
     else if (attr & 4)
-        tile = (tile & ~3u) | (video_anim_counter & 3u);
-    if (attr & 2) tr ^= 0xF;
-    s->source = video_sprite_tiles + (tile & video_sprite_tile_mask) * 256u + tr * 16;
-    s->colour = video_palette_rgb[video_palette_bank] + (attr >> 8) * 16;
+        tile = (tile & ~3u) | (lc->anim & 3u);
+    tr ^= (0u - ((attr >> 1) & 1)) & 0xF;
+    s->source = lc->tiles + (tile & lc->tile_mask) * 256u + tr * 16;
+    s->base = (attr >> 8) * 16;
     s->hflip = attr & 1;
 }
 
@@ -227,76 +209,94 @@ static uint32_t block_flags(uint32_t S, uint32_t n) {
     return on_bits | (chained_bits << 4);
 }
 
-// The line's sprite pass in entry order, up to the 96th entry found on the line.
-struct sprite_scan {
-    uint32_t S;
-    sprite_chain e;
-    // A group is a head entry with its chained followers; they share top, size and v, so they
-    // are all on this line or all off it. Off-line and empty groups are passed over on their y
-    // words alone: the next head sets x again, and h is only carried within a group.
-    bool group_on_line;
-    uint32_t d; // scanline - top, 9 bits, for the current group
-    int count;
-    int drawn;
-    sprite_draw* draws;
-};
-
-// Entry n, known to be a head on the line or a follower of one. Returns 0 once the line's
-// entry limit is passed.
-static int scan_entry(sprite_scan* sc, uint32_t n, int chained) {
-    sprite_chain* e = &sc->e;
-    uint32_t shrink = video_vram[VIDEO_SPRITE_SHRINK + n];
-    if (chained) {
-        e->x = (e->x + e->prev_h + 1) & 0x1FF;
-    } else {
-        uint32_t yword = video_vram[VIDEO_SPRITE_Y + n];
-        e->size = yword & 0x3F;
-        sc->d = (sc->S + (yword >> 7)) & 0x1FF;
-        e->x = video_vram[VIDEO_SPRITE_X + n] >> 7;
-        e->v = shrink & 0xFF;
+// Entries n to n + 15: on-line heads in bits 0-15, chained entries in bits 16-31; entries past
+// the last one count as empty heads.
+static uint32_t block16_flags(uint32_t S, uint32_t n) {
+    uint32_t on = 0, chained = 0;
+    for (uint32_t q = 0; q < 4; q++) {
+        uint32_t f = block_flags(S, n + 4 * q);
+        on |= (f & 0xF) << (4 * q);
+        chained |= (f >> 4) << (4 * q);
     }
-    uint32_t h = (shrink >> 8) & 0xF;
-    e->prev_h = h;
-    if (++sc->count > VIDEO_LINE_SPRITES) return 0;
-    if (e->x >= LINE_WIDTH && e->x <= INVISIBLE_X_LAST) return 1;
-    sprite_draw* s = &sc->draws[sc->drawn++];
-    sprite_tile_line(n, e, sc->d, s);
-    s->x = e->x;
-    s->h = h;
-    // The tile lines lie anywhere in the large tile table: fetch them while the scan goes on.
-    __builtin_prefetch(s->source);
-    return 1;
+    if (n + 16 > VIDEO_SPRITE_ENTRIES) {
+        uint32_t valid = (1u << (VIDEO_SPRITE_ENTRIES - n)) - 1;
+        on &= valid;
+        chained &= valid;
+    }
+    return on | (chained << 16);
 }
 
-// The entries drawn on scanline S, in entry order; returns their count.
-static int find_line_sprites(uint32_t S, sprite_draw* draws) {
-    sprite_scan sc = {S, {0, 0, 0, 0}, false, 0, 0, 0, draws};
-    for (uint32_t n = 0; n < VIDEO_SPRITE_ENTRIES; n += 4) {
-        uint32_t flags = block_flags(S, n);
-        if (n + 4 > VIDEO_SPRITE_ENTRIES) {
-            uint32_t valid = (1u << (VIDEO_SPRITE_ENTRIES - n)) - 1;
-            flags &= valid | (valid << 4);
-        }
-        if (!flags) {
-            sc.group_on_line = false; // four heads off the line
-            continue;
-        }
-        for (uint32_t i = 0; i < 4 && n + i < VIDEO_SPRITE_ENTRIES; i++) {
-            int chained = (flags >> (4 + i)) & 1;
-            if (!chained) sc.group_on_line = (flags >> i) & 1;
-            if (!sc.group_on_line) continue;
-            if (!scan_entry(&sc, n + i, chained)) return sc.drawn;
+// Which entries of a block the pass must visit: the on-line heads and the chained followers
+// of an on-line head. group_on_line carries in the state of the group open before the block
+// and out that of the group open after it.
+static uint32_t block_visits(uint32_t on, uint32_t chained, bool* group_on_line) {
+    if (!chained) {
+        *group_on_line = (on >> 15) & 1;
+        return on;
+    }
+    uint32_t visit = 0;
+    bool group = *group_on_line;
+    for (uint32_t i = 0; i < 16; i++) {
+        if (!((chained >> i) & 1)) group = (on >> i) & 1;
+        if (group) visit |= 1u << i;
+    }
+    *group_on_line = group;
+    return visit;
+}
+
+// The entries drawn on scanline S, in entry order, up to the 96th entry found on the line;
+// returns their count.
+//
+// A group is a head entry with its chained followers; they share top, size and v, so they are
+// all on the line or all off it. Off-line and empty groups are passed over on their y words
+// alone: the next head sets x again, and h is only carried within a group.
+static int find_line_sprites(const sprite_line_context* lc, sprite_draw* draws) {
+    uint32_t x = 0, size = 0, v = 0, prev_h = 0, d = 0;
+    bool group_on_line = false;
+    int count = 0, drawn = 0;
+    for (uint32_t n0 = 0; n0 < VIDEO_SPRITE_ENTRIES; n0 += 16) {
+        uint32_t flags = block16_flags(lc->S, n0);
+        uint32_t chained = flags >> 16;
+        uint32_t visit = block_visits(flags & 0xFFFF, chained, &group_on_line);
+        for (; visit; visit &= visit - 1) {
+            uint32_t i = static_cast<uint32_t>(__builtin_ctz(visit));
+            uint32_t n = n0 + i;
+            uint32_t shrink = video_vram[VIDEO_SPRITE_SHRINK + n];
+            if ((chained >> i) & 1) {
+                x = (x + prev_h + 1) & 0x1FF;
+            } else {
+                uint32_t yword = video_vram[VIDEO_SPRITE_Y + n];
+                size = yword & 0x3F;
+                d = (lc->S + (yword >> 7)) & 0x1FF;
+                x = video_vram[VIDEO_SPRITE_X + n] >> 7;
+                v = shrink & 0xFF;
+            }
+            uint32_t h = (shrink >> 8) & 0xF;
+            prev_h = h;
+            if (++count > VIDEO_LINE_SPRITES) return drawn;
+            if (x >= LINE_WIDTH && x <= INVISIBLE_X_LAST) continue;
+            sprite_draw* s = &draws[drawn++];
+            sprite_tile_line(lc, n, size, v, d, s);
+            s->x = x;
+            s->h = h;
+            // Tile lines lie anywhere in the large tile table: fetch them while the scan goes on.
+            __builtin_prefetch(s->source);
         }
     }
-    return sc.drawn;
+    return drawn;
 }
 
 void video_render_sprite_line(int scanline, uint32_t* row) {
     if (!video_sprite_tiles) return;
+    sprite_line_context lc = {static_cast<uint32_t>(scanline), video_sprite_tiles,
+                              video_sprite_tile_mask, video_anim_counter};
     sprite_draw draws[VIDEO_LINE_SPRITES];
-    int drawn = find_line_sprites(static_cast<uint32_t>(scanline), draws);
-    line_coverage cov = {};
-    for (int i = drawn - 1; i >= 0; i--) draw_sprite(&draws[i], row, &cov);
+    int drawn = find_line_sprites(&lc, draws);
+    if (!drawn) return;
+    sprite_line line;
+    memset(line.index, 0, sizeof line.index);
+    for (int i = 0; i < drawn; i++) draw_sprite(&draws[i], &line);
+    resolve_sprite_line(&line, video_palette_rgb[video_palette_bank], row);
 }
 
 // Scheme 1: the bank of each map row, from marker pairs in the fix bank words.
@@ -346,6 +346,7 @@ void video_render_fix_line(int scanline, uint32_t* row) {
         if (!line) continue; // a blank tile line, the common case in a text layer
         const uint32_t* colour = palette + (w >> 12) * 16;
         uint32_t* out = row + 8 * c;
+#pragma GCC unroll 8
         for (int k = 0; k < 8; k++) put_pixel(out + k, colour, src[k]);
     }
 }

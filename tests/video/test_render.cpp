@@ -368,6 +368,31 @@ TEST_F(VideoRender, LaterEntriesCoverEarlierOnesExceptWhereTransparent) {
     EXPECT_EQ(render(0), expected);
 }
 
+TEST_F(VideoRender, OverlapsOfFullShrunkFlippedAndWrappedSprites) {
+    const uint32_t ENDS = 3; // opaque value 5 at columns 0 and 15 only
+    for (int r = 0; r < 16; r++) sprite_pixel(ENDS, r, 0, 5), sprite_pixel(ENDS, r, 15, 5);
+    sprite(0, 10, 16, 1, 15);
+    map(0, 0, RAMP, 0x0101); // flipped: pixel 10 + k shows column 15 - k
+    sprite(1, 12, 16, 1, 3); // columns 2, 4, 8, 12
+    map(1, 0, RAMP, 0x0200);
+    sprite(2, 14, 16, 1, 15);
+    map(2, 0, ENDS, 0x0300);
+    sprite(3, 505, 16, 1, 15); // columns 7-15 at pixels 0-8
+    map(3, 0, RAMP, 0x0400);
+    sprite(4, 0, 16, 1, 3);
+    map(4, 0, RAMP, 0x0500);
+    Row expected = backdrop_row();
+    expected[0] = colour(0x52), expected[1] = colour(0x54);
+    expected[2] = colour(0x58), expected[3] = colour(0x5C);
+    for (int p = 4; p <= 8; p++) expected[p] = colour(0x40 + p + 7);
+    expected[10] = colour(0x1F), expected[11] = colour(0x1E);
+    expected[12] = colour(0x22), expected[13] = colour(0x24);
+    expected[14] = colour(0x35), expected[15] = colour(0x2C);
+    for (int p = 16; p <= 24; p++) expected[p] = colour(0x10 + 25 - p);
+    expected[29] = colour(0x35);
+    EXPECT_EQ(render(0), expected);
+}
+
 TEST_F(VideoRender, PaletteBankAppliesToEveryLayer) {
     sprite(0, 0, 16, 1, 15);
     map(0, 0, LINES, 0x0100);
