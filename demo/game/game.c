@@ -76,7 +76,7 @@ static u8 in_p1, in_p2, in_start, in_sys, in_test;
 static u8 prev_p1, prev_start, prev_sys;
 static u8 sound_queue[8];
 static int sound_head, sound_tail;
-static u8 last_sound, last_reply;
+static u8 last_sound, acked_sound, last_reply;
 static int kicking = 1;
 static u8 clock[6];
 static int bank0_tag, bank1_tag, wave;
@@ -118,10 +118,12 @@ static void queue_sound(u8 command)
     sound_tail = next;
 }
 
-/* One command a frame, so the sound program has taken the last one before the next comes. */
+/* One command a frame, so the sound program has taken the last one before the next comes. The
+ * reply read first answers the command sent a frame earlier; both are shown side by side. */
 static void send_sound(void)
 {
     last_reply = *reg8(SOUND);
+    acked_sound = last_sound;
     if (sound_head == sound_tail)
         return;
     last_sound = sound_queue[sound_head];
@@ -412,7 +414,7 @@ static void draw_hud(void)
     sys_print(13, 24, 0, bank1_tag == 0xB1B1 ? "B1 OK" : "B1 NG");
     sys_print(19, 24, 0, "W=");
     sys_print_hex(21, 24, 0, (u32)(wave & 0xFF), 2);
-    sys_print_hex(6, 26, 0, last_sound, 2);
+    sys_print_hex(6, 26, 0, acked_sound, 2);
     sys_print_hex(15, 26, 0, last_reply, 2);
     sys_print(24, 26, 0, kicking ? "WATCHDOG ON " : "WATCHDOG OFF");
     draw_inputs();

@@ -164,7 +164,7 @@ struct demo_run {
     int frames = 600;
     std::vector<int> shots;
     std::string script;     // input script text, empty for none
-    std::string fake_time;  // faketime's absolute time, empty for the host's clock
+    std::string fake_time;  // a frozen local time for faketime, empty for the host's clock
     bool wav = false;
 };
 
@@ -182,8 +182,10 @@ static std::string wav_path(const demo_run& run)
 static int run_demo(const demo_run& run)
 {
     std::string cmd;
+    // faketime -f with a plain date stops the clock there; without -f the clock would start at
+    // that date and run on, so a slow run would show other seconds than a fast one.
     if (!run.fake_time.empty())
-        cmd += "FAKETIME_DONT_FAKE_MONOTONIC=1 faketime '" + run.fake_time + "' ";
+        cmd += "FAKETIME_DONT_FAKE_MONOTONIC=1 faketime -f '" + run.fake_time + "' ";
     cmd += std::string("'") + QUILLON_DEMO_PATH + "' --headless --rom-path '" + build_dir() +
            "/demo/roms' --frames " + std::to_string(run.frames);
     for (int f : run.shots)
@@ -261,6 +263,7 @@ TEST_F(DemoRun, BootScreenThenGameScreen)
     EXPECT_TRUE(shows_boot_screen(boot)) << cell_text(boot, 0, 5, 40);
     EXPECT_EQ(cell_text(boot, 6, 13, 15), "WORK RAM     OK");
     EXPECT_EQ(cell_text(boot, 6, 14, 15), "VIDEO RAM    OK");
+    EXPECT_EQ(cell_text(boot, 6, 15, 15), "SOUND        OK"); // the chime's command echoed
     for (int f : {300, 599}) {
         picture game = load_shot(run, f);
         EXPECT_TRUE(shows_game_screen(game)) << "frame " << f << ": " << cell_text(game, 0, 2, 40);
@@ -271,6 +274,21 @@ TEST_F(DemoRun, BootScreenThenGameScreen)
         for (int g = 1; g < 4; g++) // the top of the B's stem: column 1, row 0 of its cell
             EXPECT_EQ(game.px[(8 * 25 - 16) * WIDTH + 8 * 6 * g + 1], palette_colour(bank_colours[g - 1]))
                 << "frame " << f << " bank " << g;
+    }
+}
+
+// The reply latch echoes each command: row 26 shows a command and the reply read after it.
+TEST_F(DemoRun, ReplyLatchEchoesTheSoundCommands)
+{
+    static const char* const commands[] = {"02", "03", "10", "11", "12", "13"};
+    for (int f : {300, 420, 599}) {
+        picture game = load_shot(run, f);
+        std::string sent = cell_text(game, 6, 26, 2), reply = cell_text(game, 15, 26, 2);
+        bool known = false;
+        for (const char* c : commands)
+            known |= sent == c;
+        EXPECT_TRUE(known) << "frame " << f << " command " << sent;
+        EXPECT_EQ(reply, sent) << "frame " << f;
     }
 }
 

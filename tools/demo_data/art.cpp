@@ -1,5 +1,6 @@
 // The demo's tile images, drawn in code: the system fix tiles, the game's four fix banks and the
 // sprite graphics. Pixel values are palette indices; the programs load matching palettes.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -95,11 +96,14 @@ static void draw_emblem(uint8_t* rom)
                     if (d2 >= 26 * 26 && d2 <= 31 * 31)
                         v = 3;
                     else if (d2 < 26 * 26) {
-                        int along = x + y;       // the quill runs from bottom left to top right
-                        int across = x - (31 - y);
-                        if (std::abs(across) <= 1 + (along > 20 ? 0 : (20 - along) / 6) &&
-                            along > 6 && along < 56)
+                        // The quill runs from bottom left to top right: a shaft with a vane
+                        // that widens from its foot and tapers to the tip.
+                        int along = x - y, across = x + y - 31;
+                        int w = along < -8 ? -1 : std::min(along + 8, 18 - along) / 3;
+                        if (std::abs(across) <= w)
                             v = 2;
+                        if (across == 0 && along >= -20 && along <= 19)
+                            v = 1;
                     }
                     cell[8 * r + c] = v;
                 }
