@@ -81,9 +81,9 @@ static inline void put_pixel(uint32_t* out, const uint32_t* colour, uint32_t p) 
     *out = (colour[p] & ~keep) | (*out & keep);
 }
 
-// The sprite layer is composed as colour indices (palette x 16 + pixel, so 0 is never an
-// opaque pixel and marks "no sprite"), entry by entry, and turned into colours once per pixel
-// at the end. Room past pixel 319 lets a 16-column write at any x up to 319 go unclipped.
+// The sprite layer is composed as colour indices (palette x 16 + pixel), entry by entry, over
+// the backdrop's index, and turned into colours once per pixel at the end. Room past pixel 319
+// lets a 16-column write at any x up to 319 go unclipped.
 struct sprite_line {
     alignas(16) uint16_t index[LINE_WIDTH + 16];
 };
@@ -136,15 +136,10 @@ static void draw_sprite(const sprite_draw* s, sprite_line* line) {
         draw_columns(s, line);
 }
 
-// The composed sprite pixels over the row, eight at a time, skipping runs without sprites.
+// The composed line into the row: every pixel, the backdrop where no sprite is opaque.
 static void resolve_sprite_line(const sprite_line* line, const uint32_t* palette, uint32_t* row) {
-    for (uint32_t x = 0; x < LINE_WIDTH; x += 8) {
-        uint64_t a, b;
-        memcpy(&a, line->index + x, 8);
-        memcpy(&b, line->index + x + 4, 8);
-        if (!(a | b)) continue;
-        for (uint32_t k = 0; k < 8; k++) put_pixel(row + x + k, palette, line->index[x + k]);
-    }
+#pragma GCC unroll 8
+    for (uint32_t x = 0; x < LINE_WIDTH; x++) row[x] = palette[line->index[x]];
 }
 
 // What the sprite pass reads for every entry of a line, loaded once per line.
@@ -189,35 +184,46 @@ static inline void sprite_tile_line(const sprite_line_context* lc, uint32_t n, u
     s->hflip = attr & 1;
 }
 
-// Four entries' y words at once, one 16-bit lane each: bit i of the result is set when entry
-// n + i is a group head on scanline S, bit 4 + i when it is chained. An entry is on S when
-// S - top = S + Y (mod 512) is below its height, size x 16 (512 or more from size 32 on).
-static uint32_t block_flags(uint32_t S, uint32_t n) {
-    const uint64_t L = 0x0001000100010001ull;
-    const uint16_t* y = video_vram + VIDEO_SPRITE_Y + n;
-    uint64_t w = y[0] | (static_cast<uint64_t>(y[1]) << 16) | (static_cast<uint64_t>(y[2]) << 32) |
-                 (static_cast<uint64_t>(y[3]) << 48);
-    uint64_t height = (w & (0x3F * L)) << 4;
-    uint64_t d = (((w >> 7) & (0x1FF * L)) + S * L) & (0x1FF * L);
-    uint64_t chained = (w << 9) & (0x8000 * L);
-    // Bit 15 of each lane survives the subtraction exactly when d < height.
-    uint64_t on = ((height | (0x8000 * L)) - d - L) & (0x8000 * L) & ~chained;
-    // Gather the four lane bits (15, 31, 47, 63) into bits 0-3.
-    const uint64_t gather = (1ull << 48) | (1ull << 33) | (1ull << 18) | (1ull << 3);
-    uint32_t on_bits = static_cast<uint32_t>(((on >> 15) * gather) >> 48) & 0xF;
-    uint32_t chained_bits = static_cast<uint32_t>(((chained >> 15) * gather) >> 48) & 0xF;
-    return on_bits | (chained_bits << 4);
-}
-
-// Entries n to n + 15: on-line heads in bits 0-15, chained entries in bits 16-31; entries past
-// the last one count as empty heads.
+// Entries n to n + 15: bit i of the result is set when entry n + i is a group head on scanline
+// S, bit 16 + i when it is chained; entries past the last one count as empty heads. An entry
+// is on S when S - top = S + Y (mod 512) is below its height, size x 16 (512 or more from
+// size 32 on). The y words are taken eight (or four) at a time, one 16-bit lane each.
+#if defined(__SSE2__)
 static uint32_t block16_flags(uint32_t S, uint32_t n) {
+    const __m128i* y = reinterpret_cast<const __m128i*>(video_vram + VIDEO_SPRITE_Y + n);
+    const __m128i scanline = _mm_set1_epi16(static_cast<short>(S));
+    const __m128i chain_bit = _mm_set1_epi16(0x40);
+    uint32_t on = 0, chained = 0;
+    for (int q = 0; q < 2; q++) {
+        __m128i w = _mm_loadu_si128(y + q);
+        __m128i height = _mm_slli_epi16(_mm_and_si128(w, _mm_set1_epi16(0x3F)), 4);
+        __m128i d = _mm_and_si128(_mm_add_epi16(_mm_srli_epi16(w, 7), scanline),
+                                  _mm_set1_epi16(0x1FF));
+        __m128i ch = _mm_cmpeq_epi16(_mm_and_si128(w, chain_bit), chain_bit);
+        __m128i o = _mm_andnot_si128(ch, _mm_cmplt_epi16(d, height)); // lanes stay below 1024
+        uint32_t bits = static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(o, ch)));
+        on |= (bits & 0xFF) << (8 * q);
+        chained |= (bits >> 8) << (8 * q);
+    }
+#else
+static uint32_t block16_flags(uint32_t S, uint32_t n) {
+    const uint64_t L = 0x0001000100010001ull;
+    // Gathers the four lane bits 15, 31, 47 and 63 into bits 0-3.
+    const uint64_t gather = (1ull << 48) | (1ull << 33) | (1ull << 18) | (1ull << 3);
     uint32_t on = 0, chained = 0;
     for (uint32_t q = 0; q < 4; q++) {
-        uint32_t f = block_flags(S, n + 4 * q);
-        on |= (f & 0xF) << (4 * q);
-        chained |= (f >> 4) << (4 * q);
+        const uint16_t* y = video_vram + VIDEO_SPRITE_Y + n + 4 * q;
+        uint64_t w = y[0] | (static_cast<uint64_t>(y[1]) << 16) |
+                     (static_cast<uint64_t>(y[2]) << 32) | (static_cast<uint64_t>(y[3]) << 48);
+        uint64_t height = (w & (0x3F * L)) << 4;
+        uint64_t d = (((w >> 7) & (0x1FF * L)) + S * L) & (0x1FF * L);
+        uint64_t ch = (w << 9) & (0x8000 * L);
+        // Bit 15 of each lane survives the subtraction exactly when d < height.
+        uint64_t o = ((height | (0x8000 * L)) - d - L) & (0x8000 * L) & ~ch;
+        on |= static_cast<uint32_t>((((o >> 15) * gather) >> 48) & 0xF) << (4 * q);
+        chained |= static_cast<uint32_t>((((ch >> 15) * gather) >> 48) & 0xF) << (4 * q);
     }
+#endif
     if (n + 16 > VIDEO_SPRITE_ENTRIES) {
         uint32_t valid = (1u << (VIDEO_SPRITE_ENTRIES - n)) - 1;
         on &= valid;
@@ -286,6 +292,7 @@ static int find_line_sprites(const sprite_line_context* lc, sprite_draw* draws) 
     return drawn;
 }
 
+// A line with sprites on it is written whole: backdrop where no sprite pixel is opaque.
 void video_render_sprite_line(int scanline, uint32_t* row) {
     if (!video_sprite_tiles) return;
     sprite_line_context lc = {static_cast<uint32_t>(scanline), video_sprite_tiles,
@@ -294,9 +301,30 @@ void video_render_sprite_line(int scanline, uint32_t* row) {
     int drawn = find_line_sprites(&lc, draws);
     if (!drawn) return;
     sprite_line line;
-    memset(line.index, 0, sizeof line.index);
+    for (uint32_t x = 0; x < LINE_WIDTH + 16; x++) line.index[x] = BACKDROP_COLOUR;
     for (int i = 0; i < drawn; i++) draw_sprite(&draws[i], &line);
     resolve_sprite_line(&line, video_palette_rgb[video_palette_bank], row);
+}
+
+// Eight fix pixels over the row, the transparent ones leaving it as it is.
+static void draw_fix_tile_line(const uint8_t* src, const uint32_t* colour, uint32_t* out) {
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    __m128i words = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(src)), zero);
+    __m128i clear = _mm_cmpeq_epi16(words, zero);
+    __m128i clear_lanes[2] = {_mm_unpacklo_epi16(clear, clear), _mm_unpackhi_epi16(clear, clear)};
+    for (int i = 0; i < 2; i++) {
+        const uint8_t* p = src + 4 * i;
+        __m128i value = _mm_setr_epi32(static_cast<int>(colour[p[0]]), static_cast<int>(colour[p[1]]),
+                                       static_cast<int>(colour[p[2]]), static_cast<int>(colour[p[3]]));
+        __m128i* at = reinterpret_cast<__m128i*>(out + 4 * i);
+        __m128i under = _mm_loadu_si128(at);
+        _mm_storeu_si128(at, _mm_or_si128(_mm_andnot_si128(clear_lanes[i], value),
+                                          _mm_and_si128(clear_lanes[i], under)));
+    }
+#else
+    for (int k = 0; k < 8; k++) put_pixel(out + k, colour, src[k]);
+#endif
 }
 
 // Scheme 1: the bank of each map row, from marker pairs in the fix bank words.
@@ -344,10 +372,7 @@ void video_render_fix_line(int scanline, uint32_t* row) {
         uint64_t line;
         memcpy(&line, src, 8);
         if (!line) continue; // a blank tile line, the common case in a text layer
-        const uint32_t* colour = palette + (w >> 12) * 16;
-        uint32_t* out = row + 8 * c;
-#pragma GCC unroll 8
-        for (int k = 0; k < 8; k++) put_pixel(out + k, colour, src[k]);
+        draw_fix_tile_line(src, palette + (w >> 12) * 16, row + 8 * c);
     }
 }
 

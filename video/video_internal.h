@@ -27,7 +27,8 @@ void video_decode_sprite_tiles(const uint8_t* data, uint64_t length);
 // A new table of length / 32 decoded fix tiles, or null when it cannot be allocated.
 uint8_t* video_decode_fix_tiles(const uint8_t* data, uint64_t length);
 
-// The two layers of scanline 16-239, drawn over what row already holds.
+// The two layers of scanline 16-239. The sprite layer expects the row to hold the backdrop
+// and rewrites a line with sprites whole; the fix layer draws over what the row holds.
 void video_render_sprite_line(int scanline, uint32_t* row);
 void video_render_fix_line(int scanline, uint32_t* row);
 
