@@ -83,6 +83,7 @@ static int bank0_tag, bank1_tag, wave;
 static u32 rng = 0x2545F491;
 static int fire_cooldown;
 static u8 logo_phase;
+static u16 end_line;    /* the scanline at which the last frame's work was done */
 static const u8 bcd_one[4] = {0, 0, 0, 1};
 static const u8* const bcd_one_byte = bcd_one + 3;
 static const char logo_text[LOGO_LETTERS + 1] = "QUILLON";
@@ -416,7 +417,9 @@ static void draw_hud(void)
     sys_print_hex(21, 24, 0, (u32)(wave & 0xFF), 2);
     sys_print_hex(6, 26, 0, acked_sound, 2);
     sys_print_hex(15, 26, 0, last_reply, 2);
-    sys_print(24, 26, 0, kicking ? "WATCHDOG ON " : "WATCHDOG OFF");
+    sys_print(20, 26, 0, kicking ? "WATCHDOG ON " : "WATCHDOG OFF");
+    sys_print(33, 26, 0, "L=");
+    sys_print_hex(35, 26, 0, end_line, 3);
     draw_inputs();
 }
 
@@ -666,6 +669,9 @@ static void frame(void)
     logo_phase++;
     wave = wave_at(logo_phase);
     bcd_add(frame_bcd, bcd_one, 4);
+    /* The line counter reads 0x100 + scanline for scanlines 0-255, scanline - 8 beyond. */
+    u16 counted = (u16)(*reg16(VID_MODE) >> 7);
+    end_line = counted >= 0x100 ? (u16)(counted - 0x100) : (u16)(counted + 8);
 }
 
 void game_main(void)
