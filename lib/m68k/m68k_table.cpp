@@ -326,3 +326,54 @@ unsigned int m68k_timing_base_cycles(unsigned int opcode)
     m68k_opcode_decode(opcode, &info);
     return info.cycles;
 }
+
+// Extension words of an effective address of the mode, for an operand of size bytes.
+static unsigned ea_words(unsigned mode, unsigned size)
+{
+    switch (mode) {
+    case M68K_EA_DI:
+    case M68K_EA_IX:
+    case M68K_EA_AW:
+    case M68K_EA_PCDI:
+    case M68K_EA_PCIX: return 1;
+    case M68K_EA_AL: return 2;
+    case M68K_EA_IMM: return size == 4 ? 2 : 1;
+    default: return 0;
+    }
+}
+
+void m68k_opcode_words(unsigned int opcode, m68k_opcode_layout *layout)
+{
+    m68k_opcode_info info;
+    m68k_opcode_decode(opcode, &info);
+    unsigned n = 1;  // words before the effective address's extension
+    switch (info.kind) {
+    case M68K_K_ORI: case M68K_K_ANDI: case M68K_K_SUBI: case M68K_K_ADDI: case M68K_K_EORI:
+    case M68K_K_CMPI:
+        n += info.size == 4 ? 2 : 1;
+        break;
+    case M68K_K_ORI_CCR: case M68K_K_ANDI_CCR: case M68K_K_EORI_CCR: case M68K_K_ORI_SR:
+    case M68K_K_ANDI_SR: case M68K_K_EORI_SR: case M68K_K_STOP: case M68K_K_LINK: case M68K_K_DBCC:
+    case M68K_K_BTST_I: case M68K_K_BCHG_I: case M68K_K_BCLR_I: case M68K_K_BSET_I:
+    case M68K_K_MOVEM_LOAD: case M68K_K_MOVEM_STORE: case M68K_K_MOVEP_MR: case M68K_K_MOVEP_RM:
+        n += 1;
+        break;
+    case M68K_K_BRA: case M68K_K_BSR: case M68K_K_BCC:
+        n += (opcode & 0xFF) == 0;
+        break;
+    default:
+        break;
+    }
+    // Bit operations on memory and CHK, MULU, DIVU and the like read their operand at the
+    // size the decode gives; a bit number's operand is a byte.
+    unsigned size = info.size;
+    if (info.kind >= M68K_K_BTST_I && info.kind <= M68K_K_BSET_R)
+        size = 1;
+    unsigned src = info.ea_mode == M68K_EA_NONE ? 0 : ea_words(info.ea_mode, size);
+    layout->src_ext = (unsigned char)(src ? n : 0);
+    n += src;
+    unsigned dst = info.kind == M68K_K_MOVE ? ea_words(info.dst_mode, info.size) : 0;
+    layout->dst_ext = (unsigned char)(dst ? n : 0);
+    n += dst;
+    layout->words = (unsigned char)n;
+}

@@ -85,6 +85,16 @@ void m68k_opcode_decode(unsigned int opcode, m68k_opcode_info *info);
 /* The base time of one opcode word (0 for undecodable words and coprocessor patterns). */
 unsigned int m68k_timing_base_cycles(unsigned int opcode);
 
+/* Where an instruction's words lie, from its opcode word alone: the total length in words, and
+ * the word index of the extension words of the effective address in bits 5-0 (src) and of
+ * MOVE's destination (dst); 0 where there are none. Undecodable words are one word long. */
+typedef struct m68k_opcode_layout {
+    unsigned char words;
+    unsigned char src_ext;
+    unsigned char dst_ext;
+} m68k_opcode_layout;
+void m68k_opcode_words(unsigned int opcode, m68k_opcode_layout *layout);
+
 #ifdef __cplusplus
 }
 #endif

@@ -8,6 +8,7 @@
 
 #include "m68k.h"
 #include "m68k_test_bus.h"
+#include "m68k_timing.h"
 
 namespace {
 
@@ -32,6 +33,12 @@ const disasm_row rows[] = {
     {{0x4E75}, "rts", 2},
     {{0x4AFC}, "illegal", 2},
     {{0x66FF}, "bne.b $1001", 2},
+    // Fields the 68000 ignores: bits 10-8 of an index word, the high byte of a byte immediate.
+    {{0x3230, 0x0100}, "move.w (a0, d0.w), d1", 4},
+    {{0x1030, 0x8F02}, "move.b $2(a0, a0.l), d0", 4},
+    {{0x003C, 0x0102}, "ori.b #$2, ccr", 4},
+    {{0x8108}, "sbcd -(a0), -(a0)", 2},
+    {{0x013C, 0x0188}, "btst.b d0, #$88", 4},
     // Words the 68000 does not decode, and the line-1010 and line-1111 words, are data.
     {{0x4E7A, 0x0000}, "dc.w $4e7a", 2},
     {{0xA123}, "dc.w $a123", 2},
@@ -64,6 +71,26 @@ INSTANTIATE_TEST_SUITE_P(m68k_disasm, M68kDisasm, ::testing::ValuesIn(rows),
                          [](const ::testing::TestParamInfo<disasm_row> &info) {
                              return "row" + std::to_string(info.index);
                          });
+
+// Every word that decodes gets a text and the length that the decode gives it, whatever its
+// extension words hold.
+TEST(m68k_disasm_sweep, EveryOpcodeHasTextAndItsLength)
+{
+    int wrong = 0;
+    for (unsigned op = 0; op < 0x10000; op++) {
+        test_bus_write16(0x1000, op);
+        for (uint32_t i = 1; i < 5; i++)
+            test_bus_write16(0x1000 + 2 * i, 0x0102 * i + 0x8000 * (i & 1));
+        m68k_opcode_layout layout;
+        m68k_opcode_words(op, &layout);
+        char text[128];
+        unsigned n = m68k_disassemble(text, 0x1000, M68K_CPU_TYPE_68000);
+        bool ok = n == 2u * layout.words && std::strlen(text) > 0 && std::strchr(text, '?') == nullptr;
+        if (!ok && ++wrong <= 10)
+            ADD_FAILURE() << std::hex << "opcode " << op << ": " << text << " length " << n;
+    }
+    EXPECT_EQ(wrong, 0);
+}
 
 void PrintTo(const disasm_row &row, std::ostream *os)
 {

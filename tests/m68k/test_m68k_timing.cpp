@@ -127,6 +127,29 @@ TEST(m68k_timing_decode, AgreesWithCapstoneOnWhichWordsDecode)
     EXPECT_EQ(differences, 0);
 }
 
+TEST(m68k_timing_decode, WordLayout)
+{
+    struct {
+        unsigned opcode, words, src_ext, dst_ext;
+    } rows[] = {
+        {0x21BC, 4, 1, 3},  // move.l #imm,d8(a0,xn)
+        {0x00B0, 4, 3, 0},  // ori.l #imm,d8(a0,xn)
+        {0x0839, 4, 2, 0},  // btst #n,abs.l
+        {0x4CF9, 4, 2, 0},  // movem.l abs.l,list
+        {0x6600, 2, 0, 0},  // bne.w
+        {0x6602, 1, 0, 0},  // bne.b
+        {0x4E71, 1, 0, 0},  // nop
+        {0x4E7A, 1, 0, 0},  // undecodable
+    };
+    for (auto &r : rows) {
+        m68k_opcode_layout layout;
+        m68k_opcode_words(r.opcode, &layout);
+        EXPECT_EQ(layout.words, r.words) << std::hex << r.opcode;
+        EXPECT_EQ(layout.src_ext, r.src_ext) << std::hex << r.opcode;
+        EXPECT_EQ(layout.dst_ext, r.dst_ext) << std::hex << r.opcode;
+    }
+}
+
 void PrintTo(const timing_row &row, std::ostream *os)
 {
     *os << row.text;
