@@ -168,6 +168,17 @@ TEST_F(m68k_irq, StopWaitsAndEndsTheSlice)
     EXPECT_EQ(pc(), handler_base + 16 * 25 + 2);
 }
 
+TEST_F(m68k_irq, StoppedCoreWithoutAnAdmittedInterruptIdles)
+{
+    code({0x4E71});
+    interp_set_stopped();
+    m68k_set_reg(M68K_REG_SR, 0x2300);
+    m68k_set_irq(3);
+    EXPECT_EQ(m68k_execute(500), 500);
+    EXPECT_EQ(interp_is_stopped(), 1);
+    EXPECT_EQ(pc(), code_base);
+}
+
 TEST_F(m68k_irq, StopWithAnAdmittedPendingInterruptTakesItAtOnce)
 {
     code({0x4E72, 0x2000});
