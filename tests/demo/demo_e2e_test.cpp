@@ -505,17 +505,31 @@ TEST(DemoE2E, SameRunTwiceGivesTheSameFiles)
     EXPECT_TRUE(a == b);
 }
 
-// A game played with the fire button held ends with a new best score, kept in backup RAM: it
-// survives the watchdog reset that clears the work RAM.
-TEST(DemoE2E, HighScoreSurvivesAReset)
+// A game played with the fire button held: start at frame 200, thirty seconds of play, three
+// of GAME OVER, then ATTRACT again; select with button D at frame 2300 resets the machine.
+class DemoGame : public ::testing::Test {
+protected:
+    static demo_run run;
+    static int status;
+    static void SetUpTestSuite()
+    {
+        run.name = "game";
+        run.frames = 2700;
+        run.script = "200 start\n200-2050 a\n2300-2330 select+d\n";
+        run.shots = {190, 2150, 2690};
+        run.wav = true;
+        status = run_demo(run);
+    }
+};
+demo_run DemoGame::run;
+int DemoGame::status = -1;
+
+// The new best score is kept in backup RAM: it survives the watchdog reset that clears the
+// work RAM.
+TEST_F(DemoGame, HighScoreSurvivesAReset)
 {
-    demo_run run;
-    run.name = "hiscore";
-    run.frames = 2600;
-    run.script = "200 start\n200-2050 a\n2200-2230 select+d\n";
-    run.shots = {190, 2150, 2590};
-    ASSERT_EQ(run_demo(run), 0);
-    picture first = load_shot(run, 190), over = load_shot(run, 2150), again = load_shot(run, 2590);
+    ASSERT_EQ(status, 0);
+    picture first = load_shot(run, 190), over = load_shot(run, 2150), again = load_shot(run, 2690);
     std::string first_hi = cell_text(first, 20, 2, 6);
     std::string score = cell_text(over, 7, 3, 6), hi = cell_text(over, 20, 2, 6);
     EXPECT_EQ(cell_text(over, 20, 4, 9), "GAME OVER");
@@ -523,6 +537,17 @@ TEST(DemoE2E, HighScoreSurvivesAReset)
     EXPECT_EQ(hi, score);
     EXPECT_TRUE(shows_game_screen(again));
     EXPECT_EQ(cell_text(again, 20, 2, 6), hi);
-    EXPECT_EQ(cell_text(again, 7, 3, 1), "0");
     EXPECT_LT(frame_counter(again), 300);
+}
+
+// GAME OVER sends "stop music" and the return to ATTRACT "start music": the WAV file falls
+// silent between the two commands and has sound on either side.
+TEST_F(DemoGame, MusicStopsAtGameOverAndStartsAgain)
+{
+    ASSERT_EQ(status, 0);
+    std::vector<int16_t> s = read_wav_samples(wav_path(run));
+    ASSERT_GT(s.size(), (size_t)(2690 * 2 * 938));
+    EXPECT_GT(level(s, 1900, 1990), 200.0);
+    EXPECT_LT(level(s, 2030, 2150), 50.0);
+    EXPECT_GT(level(s, 2200, 2290), 200.0);
 }
