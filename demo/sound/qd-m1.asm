@@ -16,8 +16,8 @@ program_init:
 	ld d,0x07		; SSG mixer: tone A and noise C
 	ld e,0x1e
 	call ym_a
-	ld d,0x01		; ADPCM-A: full total level
-	ld e,0x3f
+	ld d,0x01		; ADPCM-A total level: 3.75 dB down, leaving room for the music
+	ld e,0x3a
 	call ym_b
 	ld d,0x08		; all six channels to both speakers at full level
 adpcma_levels:
