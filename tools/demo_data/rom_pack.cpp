@@ -21,19 +21,20 @@ static int read_image(const char* path, std::vector<unsigned char>* data)
     return 0;
 }
 
-static int write_slice(const std::vector<unsigned char>& image, const std::string& spec)
+// slice is OUT:OFFSET:LENGTH; the path may itself hold colons.
+static int write_slice(const std::vector<unsigned char>& image, const std::string& slice)
 {
-    size_t c1 = spec.rfind(':');
-    size_t c0 = c1 == std::string::npos ? std::string::npos : spec.rfind(':', c1 - 1);
-    if (c0 == std::string::npos) {
-        fprintf(stderr, "error: bad slice %s\n", spec.c_str());
+    size_t c1 = slice.rfind(':');
+    size_t c0 = (c1 == std::string::npos || c1 == 0) ? std::string::npos : slice.rfind(':', c1 - 1);
+    if (c0 == std::string::npos || c0 == 0) {
+        fprintf(stderr, "error: bad slice %s\n", slice.c_str());
         return -1;
     }
-    std::string path = spec.substr(0, c0);
-    unsigned long offset = strtoul(spec.c_str() + c0 + 1, nullptr, 0);
-    unsigned long length = strtoul(spec.c_str() + c1 + 1, nullptr, 0);
+    std::string path = slice.substr(0, c0);
+    unsigned long offset = strtoul(slice.c_str() + c0 + 1, nullptr, 0);
+    unsigned long length = strtoul(slice.c_str() + c1 + 1, nullptr, 0);
     if (offset + length > image.size()) {
-        fprintf(stderr, "error: slice %s lies beyond the image\n", spec.c_str());
+        fprintf(stderr, "error: slice %s lies beyond the image\n", slice.c_str());
         return -1;
     }
     FILE* f = fopen(path.c_str(), "wb");
