@@ -196,8 +196,11 @@ TEST_F(YmConnection, PortFiveReadsBackTheShadowAndPortFourTheFlags)
     ym_shadow.status = 0x02;
     request(REQ_YM_READ4);
     EXPECT_EQ(audio_ram[MB_RESULT], 0x02);
+    fake_ym.read_value[3] = 0x55;
+    EXPECT_EQ(audio_port_in(&audio_cpu, 0x07), 0) << "port 7 reads nothing";
+    EXPECT_EQ(audio_port_in(&audio_cpu, 0x14), 0x02) << "0x14 decodes as port 4";
     for (const fake_ym_event& e : fake_ym.events)
-        EXPECT_TRUE(e.write) << "ports 4 and 5 are never read from the chip";
+        EXPECT_TRUE(e.write) << "ports 4, 5 and 7 are never read from the chip";
 }
 
 TEST_F(YmConnection, PortSixRendersFirstAndReadsTheSecondStatus)
