@@ -400,7 +400,8 @@ static void draw_inputs(void)
     sys_print(0, 28, 0, row);
 }
 
-static void draw_hud(void)
+/* Rows 2-4 come first, since the picture's top is drawn soonest after the vertical blank. */
+static void draw_hud_top(void)
 {
     static const char* const mode_text[3] = {"ATTRACT  ", "PLAY     ", "GAME OVER"};
     sys_print_hex(7, 2, 0, bcd_value(frame_bcd, 4), 8);
@@ -411,6 +412,10 @@ static void draw_hud(void)
     sys_print(20, 4, 0, mode_text[mode]);
     if (mode == MODE_PLAY)
         sys_print_hex(25, 4, 0, play_time[0], 2);
+}
+
+static void draw_hud_bottom(void)
+{
     sys_print(7, 24, 0, bank0_tag == 0xB0B0 ? "B0 OK" : "B0 NG");
     sys_print(13, 24, 0, bank1_tag == 0xB1B1 ? "B1 OK" : "B1 NG");
     sys_print(19, 24, 0, "W=");
@@ -658,9 +663,10 @@ static void frame(void)
 {
     if (kicking)
         *reg8(WATCHDOG) = 0;
+    draw_hud_top();
     draw_sprites();
     send_sound();
-    draw_hud();
+    draw_hud_bottom();
     read_inputs();
     update_mode();
     update_enemies();
