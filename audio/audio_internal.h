@@ -47,13 +47,24 @@ struct ym_shadow_regs {
     uint8_t status;        // bit 0 timer A flag, bit 1 timer B flag
 };
 
-// Timer control, bank-0 register 0x27:
-//   bit 5 reset B flag | 4 reset A flag | 3 enable B flag | 2 enable A flag | 1 run B | 0 run A
+// Timer registers of bank 0:
+//   0x24  TA bits 9-2
+//   0x25  ---- --TT  TA bits 1-0
+//   0x26  TB
+//   0x27  --RR EESS  reset flag B/A, enable flag B/A, run B/A
 enum : uint8_t {
-    YM_REG_TIMER_A_HIGH = 0x24, // TA bits 9-2
-    YM_REG_TIMER_A_LOW = 0x25,  // TA bits 1-0
-    YM_REG_TIMER_B = 0x26,      // TB
+    YM_REG_TIMER_A_HIGH = 0x24,
+    YM_REG_TIMER_A_LOW = 0x25,
+    YM_REG_TIMER_B = 0x26,
     YM_REG_TIMER_CONTROL = 0x27,
+    YM_CTRL_RUN_A = 0x01,
+    YM_CTRL_RUN_B = 0x02,
+    YM_CTRL_FLAG_A = 0x04,
+    YM_CTRL_FLAG_B = 0x08,
+    YM_CTRL_RESET_A = 0x10,
+    YM_CTRL_RESET_B = 0x20,
+    YM_STATUS_A = 0x01, // ym_shadow.status
+    YM_STATUS_B = 0x02,
 };
 static const int64_t YM_CYCLES_PER_FRAME = 72; // Z80 cycles per stereo frame (144 chip clocks)
 static const int64_t YM_TIMER_STOPPED = INT64_MAX;

@@ -223,7 +223,7 @@ void audio_catch_up(void)
     if (audio_clock >= target)
         return;
     do {
-        audio_cpu.int_pending = (ym_shadow.status & 3) != 0;
+        audio_cpu.int_pending = (ym_shadow.status & (YM_STATUS_A | YM_STATUS_B)) != 0;
         uint64_t before = audio_cpu.cyc;
         z80_step(&audio_cpu);
         audio_clock += static_cast<int64_t>(audio_cpu.cyc - before);

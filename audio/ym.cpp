@@ -113,13 +113,13 @@ int64_t ym_timer_b_period(void)
 void ym_update_timers(void)
 {
     while (audio_clock >= ym_timer_a_deadline) {
-        if (ym_shadow.last_reg27 & 0x04)
-            ym_shadow.status |= 0x01;
+        if (ym_shadow.last_reg27 & YM_CTRL_FLAG_A)
+            ym_shadow.status |= YM_STATUS_A;
         ym_timer_a_deadline += ym_timer_a_period();
     }
     while (audio_clock >= ym_timer_b_deadline) {
-        if (ym_shadow.last_reg27 & 0x08)
-            ym_shadow.status |= 0x02;
+        if (ym_shadow.last_reg27 & YM_CTRL_FLAG_B)
+            ym_shadow.status |= YM_STATUS_B;
         ym_timer_b_deadline += ym_timer_b_period();
     }
 }
@@ -129,18 +129,18 @@ void ym_update_timers(void)
 static void timer_control(uint8_t v)
 {
     uint8_t old = ym_shadow.last_reg27;
-    if ((v & 0x01) && !(old & 0x01))
+    if ((v & YM_CTRL_RUN_A) && !(old & YM_CTRL_RUN_A))
         ym_timer_a_deadline = audio_clock + ym_timer_a_period();
-    if ((v & 0x02) && !(old & 0x02))
+    if ((v & YM_CTRL_RUN_B) && !(old & YM_CTRL_RUN_B))
         ym_timer_b_deadline = audio_clock + ym_timer_b_period();
-    if (!(v & 0x01))
+    if (!(v & YM_CTRL_RUN_A))
         ym_timer_a_deadline = YM_TIMER_STOPPED;
-    if (!(v & 0x02))
+    if (!(v & YM_CTRL_RUN_B))
         ym_timer_b_deadline = YM_TIMER_STOPPED;
-    if (v & 0x10)
-        ym_shadow.status &= ~0x01;
-    if (v & 0x20)
-        ym_shadow.status &= ~0x02;
+    if (v & YM_CTRL_RESET_A)
+        ym_shadow.status &= ~YM_STATUS_A;
+    if (v & YM_CTRL_RESET_B)
+        ym_shadow.status &= ~YM_STATUS_B;
     ym_shadow.last_reg27 = v;
 }
 
