@@ -191,6 +191,13 @@ TEST_F(DemoSound, MusicIsFetchedThroughTheBankWindowsAndStops)
     const uint8_t* lead = &audio_ram[0x20 + 16];
     run_frames(80);
     EXPECT_EQ(lead[0], 13) << "the track's bank moved on past 0xBFFF";
+    // All four FM channels were given a pitch and a patch (channel slots 1 and 2 of each half).
+    for (int half = 0; half < 2; half++) {
+        for (int slot = 1; slot <= 2; slot++) {
+            EXPECT_NE(ym_shadow.regs[half][0xA4 + slot], 0) << half << "/" << slot;
+            EXPECT_NE(ym_shadow.regs[half][0xB0 + slot], 0) << half << "/" << slot;
+        }
+    }
     EXPECT_GT(rms(), 300.0);
     audio_write_command(0x03);
     run_frames(20); // the fastest release dies away
