@@ -59,7 +59,8 @@ static void timer_arm(int64_t start) {
 }
 
 static uint16_t line_counter(void) {
-    int32_t line = static_cast<int32_t>((cpu_state.cycles - frame_base_cycles) / RUNTIME_LINE_CYCLES);
+    int64_t elapsed = cpu_state.cycles - frame_base_cycles;
+    int32_t line = static_cast<int32_t>(elapsed / RUNTIME_LINE_CYCLES); // truncates toward zero
     uint32_t v = static_cast<uint32_t>(line < 256 ? line + 256 : line - 8);
     return static_cast<uint16_t>(((v << 7) & 0xFFFFu) | (video_anim_counter & 7u));
 }

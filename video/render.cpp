@@ -107,7 +107,8 @@ static void draw_full_width(const sprite_draw* s, sprite_line* line) {
         __m128i clear = _mm_cmpeq_epi16(halves[i], zero);
         __m128i value = _mm_add_epi16(halves[i], base);
         __m128i under = _mm_loadu_si128(at);
-        _mm_storeu_si128(at, _mm_or_si128(_mm_andnot_si128(clear, value), _mm_and_si128(clear, under)));
+        __m128i kept = _mm_and_si128(clear, under);
+        _mm_storeu_si128(at, _mm_or_si128(_mm_andnot_si128(clear, value), kept));
     }
 #else
     uint32_t flip = s->hflip * 15; // screen column j shows source column j ^ flip
@@ -312,11 +313,13 @@ static void draw_fix_tile_line(const uint8_t* src, const uint32_t* colour, uint3
     const __m128i zero = _mm_setzero_si128();
     __m128i words = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(src)), zero);
     __m128i clear = _mm_cmpeq_epi16(words, zero);
-    __m128i clear_lanes[2] = {_mm_unpacklo_epi16(clear, clear), _mm_unpackhi_epi16(clear, clear)};
+    __m128i clear_lanes[2] = {_mm_unpacklo_epi16(clear, clear),
+                              _mm_unpackhi_epi16(clear, clear)};
     for (int i = 0; i < 2; i++) {
         const uint8_t* p = src + 4 * i;
-        __m128i value = _mm_setr_epi32(static_cast<int>(colour[p[0]]), static_cast<int>(colour[p[1]]),
-                                       static_cast<int>(colour[p[2]]), static_cast<int>(colour[p[3]]));
+        __m128i value =
+            _mm_setr_epi32(static_cast<int>(colour[p[0]]), static_cast<int>(colour[p[1]]),
+                           static_cast<int>(colour[p[2]]), static_cast<int>(colour[p[3]]));
         __m128i* at = reinterpret_cast<__m128i*>(out + 4 * i);
         __m128i under = _mm_loadu_si128(at);
         _mm_storeu_si128(at, _mm_or_si128(_mm_andnot_si128(clear_lanes[i], value),

@@ -335,7 +335,8 @@ TEST_F(VideoChip, AnimationCounterStepsEverySpeedPlusOneBlanks) {
         video_chip_reset();
         video_chip_write(CHIP + 0x6, c.mode);
         for (int i = 0; i < c.blanks; i++) video_vblank();
-        EXPECT_EQ(video_anim_counter, c.counter) << std::hex << c.mode << " " << std::dec << c.blanks;
+        EXPECT_EQ(video_anim_counter, c.counter)
+            << std::hex << c.mode << " " << std::dec << c.blanks;
     }
 }
 

@@ -105,7 +105,8 @@ TEST_F(VideoRender, SpriteCoversItsLinesTileByTile) {
     const struct {
         int scanline;
         int pal, line; // pal 0 = not on this scanline
-    } cases[] = {{19, 0, 0}, {20, 5, 0}, {27, 5, 7}, {35, 5, 15}, {36, 6, 0}, {51, 6, 15}, {52, 0, 0}};
+    } cases[] = {{19, 0, 0}, {20, 5, 0},  {27, 5, 7}, {35, 5, 15},
+                 {36, 6, 0},  {51, 6, 15}, {52, 0, 0}};
     for (const auto& c : cases) {
         Row expected = backdrop_row();
         if (c.pal) expect_lines_tile(&expected, 40, c.pal, c.line);
@@ -139,7 +140,8 @@ TEST_F(VideoRender, SpritesNearTheRightEdgeAndWrappingToZero) {
         {497, {{0, 15}}},
         {500, {{0, 12}, {1, 13}, {2, 14}, {3, 15}}},
         {320, {}},
-        {310, {{311, 1}, {312, 2}, {313, 3}, {314, 4}, {315, 5}, {316, 6}, {317, 7}, {318, 8}, {319, 9}}},
+        {310, {{311, 1}, {312, 2}, {313, 3}, {314, 4}, {315, 5}, {316, 6}, {317, 7}, {318, 8},
+               {319, 9}}},
         {0, {{1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}, {6, 6}, {7, 7}, {8, 8}, {9, 9}, {10, 10},
              {11, 11}, {12, 12}, {13, 13}, {14, 14}, {15, 15}}},
     };
@@ -318,13 +320,13 @@ TEST_F(VideoRender, SizesAbove32FoldIntoRowsZeroToV) {
 }
 
 TEST_F(VideoRender, AutoAnimationAndHighTileBits) {
-    video_anim_counter = 0x2D; // & 7 = 5, & 3 = 1
+    video_anim_counter = 0x2E; // & 7 = 6, & 3 = 2
     const struct {
         uint16_t tile, attr;
         int value;
     } cases[] = {
-        {SOLID, 0x0100, 1},     {SOLID, 0x0108, 6}, {SOLID, 0x0104, 2}, {SOLID, 0x010C, 6},
-        {SOLID + 7, 0x0104, 6}, {SOLID + 6, 0x0108, 6},
+        {SOLID, 0x0100, 1},     {SOLID, 0x0108, 7}, {SOLID, 0x0104, 3}, {SOLID, 0x010C, 7},
+        {SOLID + 5, 0x0104, 7}, {SOLID + 1, 0x0108, 7},
         {SOLID + 3, 0x0130, 4}, // bits 16-19 wrap away under the mask of 64 tiles
         {SOLID + 64 + 2, 0x0100, 3},
     };
@@ -422,7 +424,11 @@ TEST_F(VideoRender, FixLayerCoversSpritesAndKeepsTransparentPixels) {
 }
 
 TEST_F(VideoRender, FixCodesPastTheGameTileCountAreSkipped) {
-    for (uint32_t t = 1; t < 16; t++) memset(video_fix_tiles + t * 64, static_cast<int>(t), 64);
+    // A table with room past the count, so that a drawn code 16 would show.
+    free(video_fix_tiles);
+    video_fix_tiles = static_cast<uint8_t*>(malloc(32 * 64));
+    for (uint32_t t = 0; t < 32; t++)
+        memset(video_fix_tiles + t * 64, t < 16 ? static_cast<int>(t) : 9, 64);
     video_set_fix_source(0);
     sprite(0, 16, 16, 1, 15);
     map(0, 0, LINES, 0x0100);
