@@ -54,11 +54,40 @@ game_vblank_irq:
     move.w  #4,IRQ_ACK
     rte
 
-| The raster timer fires at a fixed line each frame: the rest of the picture uses bank 1.
+| The raster timer. Each vertical blank arms it with the frame reload, so it first fires at the
+| start of scanline 159: from there down the picture uses palette bank 1, the water. Each fire
+| then sets bank 1's backdrop for a band of 16 lines, alternating two water colours, and arms
+| the next band by writing the reload's low word (mode bit 0x20); the fifth and last band puts
+| the frame reload back for the next vertical blank.
+    .equ RASTER_RELOAD, 69984       | 202,752 + 159 x 768 - 184,894 = 2 x reload + 2
+    .equ BAND_RELOAD, 6123          | 16 lines less the 40 or so cycles from the fire to the re-arming
+    .equ RASTER_BANDS, 5
+    .global raster_band
 game_timer_irq:
+    movem.l %d0/%a0,-(%sp)
+    move.w  raster_band,%d0
+    bne     1f
     move.b  %d0,LATCH_PAL1
-    move.w  #2,IRQ_ACK
+1:  lea     water_colours,%a0
+    btst    #0,%d0
+    beq     2f
+    addq.l  #2,%a0
+2:  move.w  (%a0),BACKDROP          | bank 1's colour 4095
+    addq.w  #1,%d0
+    move.w  %d0,raster_band
+    cmpi.w  #RASTER_BANDS,%d0
+    bcc     3f
+    move.w  #0,TIMER_HI
+    move.w  #BAND_RELOAD,TIMER_LO   | arms the next band from now
+    bra     4f
+3:  move.w  #RASTER_RELOAD>>16,TIMER_HI
+    move.w  #RASTER_RELOAD&0xFFFF,TIMER_LO | a deadline the next vertical blank replaces
+4:  move.w  #2,IRQ_ACK
+    movem.l (%sp)+,%d0/%a0
     rte
+
+water_colours:
+    .word   0x0241, 0x0352
 
 game_reset_irq:
     move.w  #1,IRQ_ACK

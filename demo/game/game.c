@@ -34,8 +34,10 @@ enum {
 };
 
 /* The raster timer, armed by each vertical blank, fires at the start of scanline 159 of the
- * next frame: 202,752 + 159 x 768 - 184,894 cycles = 2 x reload + 2. */
-enum { RASTER_RELOAD = 69984, MODE_WORD = (5 << 8) | 0x50 };
+ * next frame: 202,752 + 159 x 768 - 184,894 cycles = 2 x reload + 2. Its handler (crt0.S)
+ * re-arms it for the water's bands. Mode: animation every 6 frames; timer interrupt, arming by
+ * the reload's low word and by the vertical blank. */
+enum { RASTER_RELOAD = 69984, MODE_WORD = (5 << 8) | 0x70 };
 
 enum { SHIP_TOP = 80, SHIP_LOW = 108, WATER_LINE = 144 };
 
@@ -66,6 +68,7 @@ struct mover {
 };
 
 static volatile u32 vblank_count;
+volatile u16 raster_band; /* the raster handler's band, 0 until it first fires in a frame */
 static u8 frame_bcd[4];
 static u8 score[3], hi_score[3], credits[1], play_time[1];
 static int mode, mode_timer, second_timer;
@@ -88,13 +91,12 @@ static const u8 bcd_one[4] = {0, 0, 0, 1};
 static const u8* const bcd_one_byte = bcd_one + 3;
 static const char logo_text[LOGO_LETTERS + 1] = "QUILLON";
 
-/* Called by the vertical-blank handler. The timer's reload is written again each frame; the
- * vertical blank re-arms the timer from it. */
+/* Called by the vertical-blank handler, which has just gone back to palette bank 0; the chip
+ * has re-armed the raster timer with the frame reload. */
 void game_vblank(void)
 {
     vblank_count++;
-    *reg16(TIMER_HI) = (u16)(RASTER_RELOAD >> 16);
-    *reg16(TIMER_LO) = (u16)RASTER_RELOAD;
+    raster_band = 0;
 }
 
 static u32 random_next(void)

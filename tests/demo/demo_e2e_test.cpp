@@ -299,16 +299,21 @@ TEST_F(DemoRun, FrameCountAdvances)
     EXPECT_EQ(b - a, 299);
 }
 
-// The raster timer switches to palette bank 1, with its own backdrop, at picture row 144.
+// The raster timer switches to palette bank 1 at picture row 144; re-armed by its handler, it
+// then gives the water five bands of 16 rows in two alternating backdrop colours.
 TEST_F(DemoRun, RasterEffectSplitsTheBackdrop)
 {
-    uint32_t sky = palette_colour(0x0126), water = palette_colour(0x0241);
+    uint32_t sky = palette_colour(0x0126);
+    uint32_t water[2] = {palette_colour(0x0241), palette_colour(0x0352)};
     for (int f : {300, 599}) {
         picture game = load_shot(run, f);
-        for (int y : {40, 100, 143})
+        for (int y : {0, 40, 100, 143})
             EXPECT_EQ(row_backdrop(game, y), sky) << "frame " << f << " row " << y;
-        for (int y : {144, 170, 200})
-            EXPECT_EQ(row_backdrop(game, y), water) << "frame " << f << " row " << y;
+        for (int band = 0; band < 5; band++) {
+            for (int y : {144 + 16 * band, 151 + 16 * band, 159 + 16 * band})
+                EXPECT_EQ(row_backdrop(game, y), water[band & 1])
+                    << "frame " << f << " row " << y;
+        }
     }
     picture boot = load_shot(run, 60);
     EXPECT_EQ(row_backdrop(boot, 40), row_backdrop(boot, 200)); // no split on the boot screen
