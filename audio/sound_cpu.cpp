@@ -1,6 +1,7 @@
 // The Z80 sound processor: its memory map with the four bank windows, its ports, the command and
 // reply latches with the NMI line, the choice of sound program and the lazy catch-up that runs
 // the Z80 up to the 68000's time (one Z80 cycle per three 68000 cycles).
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -203,7 +204,12 @@ void audio_write_command(uint8_t value)
     audio_command_pending = 1;
     audio_command = value;
     audio_update_nmi();
-    if (audio_trace && audio_trace_commands++ < TRACE_COMMAND_LINES)
+    if (!audio_trace)
+        return;
+    // The count stops at the largest int rather than overflowing in a very long traced run.
+    if (audio_trace_commands < INT_MAX)
+        audio_trace_commands++;
+    if (audio_trace_commands <= TRACE_COMMAND_LINES)
         std::fprintf(stderr, "[audio] cmd %02X frame %lld bios=%d\n", value, trace_frame(),
                      audio_use_system_rom);
 }

@@ -1,5 +1,6 @@
 // The Z80 side of the sound processor: latches and the NMI line, bank windows, ports, catch-up,
 // program selection, reset and trace, driven through the mailbox program.
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -345,6 +346,18 @@ TEST_F(SoundTrace, CommandLinesStopAfterFourHundredWhileBankLinesGoOn)
     EXPECT_EQ(count_lines(rest, "[audio] cmd "), 399);
     EXPECT_EQ(audio_trace_commands, 405);
     EXPECT_EQ(count_lines(rest, "[audio] bank w=3 high=02 raw=08000 frame=3\n"), 3);
+}
+
+TEST_F(SoundTrace, CommandCountStopsAtTheLargestInt)
+{
+    setenv("VK_AUDIO_TRACE", "1", 1);
+    start();
+    audio_trace_commands = INT_MAX - 1;
+    testing::internal::CaptureStderr();
+    audio_write_command(1);
+    audio_write_command(2);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(audio_trace_commands, INT_MAX);
 }
 
 TEST_F(SoundTrace, SelectLineNamesTheProgram)
