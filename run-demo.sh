@@ -6,4 +6,4 @@ cd "$(dirname "$0")"
 bash tools/install-deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j"$(nproc)"
-exec build/generated/qdemo/quillon-demo --rom-path build/demo/roms "$@"
+exec build/quillon-demo --rom-path build/demo/roms "$@"
