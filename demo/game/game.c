@@ -15,13 +15,14 @@ enum {
     SPR_ENEMY = 14, ENEMY_COUNT = 8,
     SPR_GEM = 22, GEM_COUNT = 4,
     SPR_SHOT = 26, SHOT_COUNT = 4,
+    SPR_CHAIN = 30,             /* taller than 32 tiles: repeats over all 512 lines */
     SPR_LOGO = 32, LOGO_LETTERS = 7, /* chained big letters */
 };
 
 /* Sprite tiles as the data builder draws them. */
 enum {
     TILE_SHIP = 0x10, TILE_SPINNER = 0x20, TILE_GEM = 0x28, TILE_SHOT = 0x30,
-    TILE_BLAST = 0x31, TILE_STAR = 0x38, TILE_BIG_FONT = 0x1000,
+    TILE_BLAST = 0x31, TILE_STAR = 0x38, TILE_CHAIN = 0x39, TILE_BIG_FONT = 0x1000,
 };
 
 enum { PAL_TEXT, PAL_SHIP, PAL_ENEMY, PAL_GEM, PAL_SHOT, PAL_BLAST, PAL_LOGO, PAL_COUNT };
@@ -83,9 +84,11 @@ static u8 last_sound, acked_sound, last_reply;
 static int kicking = 1;
 static u8 clock[6];
 static int bank0_tag, bank1_tag, wave;
+static int wrap_ok;     /* bank values 2 and 3 show banks 0 and 1 again */
 static u32 rng = 0x2545F491;
 static int fire_cooldown;
 static u8 logo_phase;
+static int chain_y;
 static u16 end_line;    /* the scanline at which the last frame's work was done */
 static const u8 bcd_one[4] = {0, 0, 0, 1};
 static const u8* const bcd_one_byte = bcd_one + 3;
@@ -200,6 +203,8 @@ static void set_tile_maps(void)
         set_tile(SPR_SHOT + i, 0, TILE_SHOT, PAL_SHOT << 8);
     for (int i = 0; i < LOGO_LETTERS; i++)
         set_tile(SPR_LOGO + i, 0, (u16)(TILE_BIG_FONT + logo_text[i]), PAL_LOGO << 8);
+    for (int t = 0; t < 32; t++)
+        set_tile(SPR_CHAIN, t, TILE_CHAIN, PAL_SHIP << 8);
 }
 
 static void print_labels(void)
@@ -329,6 +334,8 @@ static void draw_sprites(void)
             hide(SPR_SHOT + i);
     }
     draw_logo();
+    /* Size 33: the chain hangs over the whole height and scrolls down by moving its top. */
+    place(SPR_CHAIN, 304, chain_y, 33, 0x0FFF);
 }
 
 /* ---- the fix-layer display ---- */
@@ -420,8 +427,9 @@ static void draw_hud_bottom(void)
 {
     sys_print(7, 24, 0, bank0_tag == 0xB0B0 ? "B0 OK" : "B0 NG");
     sys_print(13, 24, 0, bank1_tag == 0xB1B1 ? "B1 OK" : "B1 NG");
-    sys_print(19, 24, 0, "W=");
-    sys_print_hex(21, 24, 0, (u32)(wave & 0xFF), 2);
+    sys_print(19, 24, 0, wrap_ok ? "WRAP OK" : "WRAP NG");
+    sys_print(27, 24, 0, "W=");
+    sys_print_hex(29, 24, 0, (u32)(wave & 0xFF), 2);
     sys_print_hex(6, 26, 0, acked_sound, 2);
     sys_print_hex(15, 26, 0, last_reply, 2);
     sys_print(20, 26, 0, kicking ? "WATCHDOG ON " : "WATCHDOG OFF");
@@ -665,6 +673,8 @@ static void frame(void)
 {
     if (kicking)
         *reg8(WATCHDOG) = 0;
+    /* GAME OVER freezes the automatic animation (mode bit 3). */
+    *reg16(VID_MODE) = (u16)(MODE_WORD | (mode == MODE_OVER ? 0x08 : 0));
     draw_hud_top();
     draw_sprites();
     send_sound();
@@ -675,6 +685,7 @@ static void frame(void)
     update_shots();
     update_gems();
     logo_phase++;
+    chain_y = (chain_y + 1) & 0x1FF;
     wave = wave_at(logo_phase);
     bcd_add(frame_bcd, bcd_one, 4);
     /* The line counter reads 0x100 + scanline for scanlines 0-255, scanline - 8 beyond. */
@@ -689,6 +700,7 @@ void game_main(void)
     init_actors();
     bank0_tag = bank_call(0, bank0_probe, 0);
     bank1_tag = bank_call(1, bank1_probe, 0);
+    wrap_ok = bank_call(2, bank0_probe, 0) == 0xB0B0 && bank_call(3, bank1_probe, 0) == 0xB1B1;
     queue_sound(SND_MUSIC);
     u32 seen = vblank_count;
     for (;;) {

@@ -224,7 +224,7 @@ static bool shows_boot_screen(const picture& pic)
 static bool shows_game_screen(const picture& pic)
 {
     return cell_text(pic, 1, 2, 5) == "FRAME" && cell_text(pic, 1, 3, 5) == "SCORE" &&
-           cell_text(pic, 0, 24, 18) == "WINDOW B0 OK B1 OK";
+           cell_text(pic, 0, 24, 26) == "WINDOW B0 OK B1 OK WRAP OK";
 }
 
 static long frame_counter(const picture& pic)

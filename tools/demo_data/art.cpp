@@ -251,6 +251,24 @@ static void draw_shot_and_star(uint8_t* region)
     canvas_store(&star, region, DEMO_TILE_STAR);
 }
 
+// A chain link: an oval ring with its ends open at the top and bottom edges, so that a column of
+// them makes one chain.
+static void draw_chain(uint8_t* region)
+{
+    canvas cv = canvas_new(1, 1);
+    for (int y = 0; y < 16; y++) {
+        for (int x = 0; x < 16; x++) {
+            int dx = 2 * x - 15, dy = 2 * y - 15;
+            int d = dx * dx * 4 + dy * dy; // an oval twice as tall as wide
+            if (d >= 20 * 20 && d <= 28 * 28)
+                cv.px[(size_t)y * 16 + x] = (uint8_t)(dx < 0 ? 1 : 2);
+            if ((y < 2 || y > 13) && (x == 7 || x == 8))
+                cv.px[(size_t)y * 16 + x] = 1;
+        }
+    }
+    canvas_store(&cv, region, DEMO_TILE_CHAIN);
+}
+
 // An explosion in four frames: a growing ring of sparks.
 static void draw_blast(uint8_t* region)
 {
@@ -296,6 +314,7 @@ void demo_make_sprites(uint8_t* region)
     draw_spinner(region);
     draw_gem(region);
     draw_shot_and_star(region);
+    draw_chain(region);
     draw_blast(region);
     draw_big_font(region);
 }

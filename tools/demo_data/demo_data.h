@@ -22,6 +22,7 @@ enum {
     DEMO_TILE_SHOT = 0x30,
     DEMO_TILE_BLAST = 0x31,    // 4 frames of an explosion, stepped by the game
     DEMO_TILE_STAR = 0x38,
+    DEMO_TILE_CHAIN = 0x39,    // a chain link that joins up with itself above and below
     DEMO_TILE_BIG_FONT = 0x1000, // big letters: tile 0x1000 + character (second sprite pair)
 };
 
