@@ -186,32 +186,30 @@ static inline void sprite_tile_line(const sprite_line_context* lc, uint32_t n, u
 }
 
 // Entries n to n + 15: bit i of the result is set when entry n + i is a group head on scanline
-// S, bit 16 + i when it is chained; entries past the last one count as empty heads. An entry
-// is on S when S - top = S + Y (mod 512) is below its height, size x 16 (512 or more from
-// size 32 on). The y words are taken eight (or four) at a time, one 16-bit lane each.
+// S, bit 16 + i when it is chained. An entry is on S when S - top = S + Y (mod 512) is below
+// its height, size x 16 (512 or more from size 32 on). The y words are taken eight (or four)
+// at a time, one 16-bit lane each; all lanes stay below 1024.
+static uint32_t block16_lanes(uint32_t S, uint32_t n) {
+    uint32_t on = 0, chained = 0;
 #if defined(__SSE2__)
-static uint32_t block16_flags(uint32_t S, uint32_t n) {
     const __m128i* y = reinterpret_cast<const __m128i*>(video_vram + VIDEO_SPRITE_Y + n);
     const __m128i scanline = _mm_set1_epi16(static_cast<short>(S));
     const __m128i chain_bit = _mm_set1_epi16(0x40);
-    uint32_t on = 0, chained = 0;
     for (int q = 0; q < 2; q++) {
         __m128i w = _mm_loadu_si128(y + q);
         __m128i height = _mm_slli_epi16(_mm_and_si128(w, _mm_set1_epi16(0x3F)), 4);
         __m128i d = _mm_and_si128(_mm_add_epi16(_mm_srli_epi16(w, 7), scanline),
                                   _mm_set1_epi16(0x1FF));
         __m128i ch = _mm_cmpeq_epi16(_mm_and_si128(w, chain_bit), chain_bit);
-        __m128i o = _mm_andnot_si128(ch, _mm_cmplt_epi16(d, height)); // lanes stay below 1024
+        __m128i o = _mm_andnot_si128(ch, _mm_cmplt_epi16(d, height));
         uint32_t bits = static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(o, ch)));
         on |= (bits & 0xFF) << (8 * q);
         chained |= (bits >> 8) << (8 * q);
     }
 #else
-static uint32_t block16_flags(uint32_t S, uint32_t n) {
     const uint64_t L = 0x0001000100010001ull;
     // Gathers the four lane bits 15, 31, 47 and 63 into bits 0-3.
     const uint64_t gather = (1ull << 48) | (1ull << 33) | (1ull << 18) | (1ull << 3);
-    uint32_t on = 0, chained = 0;
     for (uint32_t q = 0; q < 4; q++) {
         const uint16_t* y = video_vram + VIDEO_SPRITE_Y + n + 4 * q;
         uint64_t w = y[0] | (static_cast<uint64_t>(y[1]) << 16) |
@@ -225,12 +223,17 @@ static uint32_t block16_flags(uint32_t S, uint32_t n) {
         chained |= static_cast<uint32_t>((((ch >> 15) * gather) >> 48) & 0xF) << (4 * q);
     }
 #endif
+    return on | (chained << 16);
+}
+
+// As block16_lanes, with the entries past the last one counted as empty heads.
+static uint32_t block16_flags(uint32_t S, uint32_t n) {
+    uint32_t flags = block16_lanes(S, n);
     if (n + 16 > VIDEO_SPRITE_ENTRIES) {
         uint32_t valid = (1u << (VIDEO_SPRITE_ENTRIES - n)) - 1;
-        on &= valid;
-        chained &= valid;
+        flags &= valid | (valid << 16);
     }
-    return on | (chained << 16);
+    return flags;
 }
 
 // Which entries of a block the pass must visit: the on-line heads and the chained followers

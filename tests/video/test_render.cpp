@@ -237,6 +237,28 @@ TEST_F(VideoRender, ChainedEntriesFollowWithTheirOwnTilesAndWidth) {
     EXPECT_EQ(render(0), expected);
 }
 
+TEST_F(VideoRender, ChainsAcrossEntryBlocksAndTheLastEntry) {
+    // Head 14 with followers 15-17; head 30 off the line with followers 31-33; entry 380.
+    sprite(14, 100, 16, 1, 15);
+    for (uint32_t n = 15; n <= 17; n++) video_vram[VIDEO_SPRITE_SHRINK + n] = 0x0FFF;
+    for (uint32_t n = 15; n <= 17; n++) video_vram[VIDEO_SPRITE_Y + n] = 0x0040;
+    sprite(30, 0, 100, 1, 15);
+    for (uint32_t n = 31; n <= 33; n++) video_vram[VIDEO_SPRITE_Y + n] = 0x0040;
+    sprite(380, 250, 16, 1, 15);
+    for (uint32_t n : {14u, 15u, 16u, 17u, 31u, 32u, 33u, 380u})
+        map(n, 0, LINES, static_cast<uint16_t>((n & 0xFF) << 8));
+    // Words past the last entry's y word are not entries.
+    for (uint32_t n = 381; n < 384; n++) {
+        video_vram[VIDEO_SPRITE_Y + n] = 0xF801;
+        video_vram[VIDEO_SPRITE_SHRINK + n] = 0x0FFF;
+        map(n, 0, LINES, 0x0100);
+    }
+    Row expected = backdrop_row();
+    for (uint32_t n = 14; n <= 17; n++) expect_lines_tile(&expected, 100 + 16 * (n - 14), n, 0);
+    expect_lines_tile(&expected, 250, 380 & 0xFF, 0);
+    EXPECT_EQ(render(0), expected);
+}
+
 TEST_F(VideoRender, HorizontalShrinkTable) {
     static const char* const drawn[16] = {
         "0000000010000000", "0000100010000000", "0000100010001000", "0010100010001000",
