@@ -23,6 +23,7 @@ enum {
 enum {
     TILE_SHIP = 0x10, TILE_SPINNER = 0x20, TILE_GEM = 0x28, TILE_SHOT = 0x30,
     TILE_BLAST = 0x31, TILE_STAR = 0x38, TILE_CHAIN = 0x39, TILE_BIG_FONT = 0x1000,
+    TILE_RUBY = 0x10000,        /* bits 16-19 go in the attribute word */
 };
 
 enum { PAL_TEXT, PAL_SHIP, PAL_ENEMY, PAL_GEM, PAL_SHOT, PAL_BLAST, PAL_LOGO, PAL_COUNT };
@@ -197,8 +198,10 @@ static void set_tile_maps(void)
     set_tile(SPR_REFLECT, 1, TILE_SHIP, ship | ATTR_VFLIP);
     set_tile(SPR_REFLECT + 1, 0, TILE_SHIP + 3, ship | ATTR_VFLIP);
     set_tile(SPR_REFLECT + 1, 1, TILE_SHIP + 2, ship | ATTR_VFLIP);
-    for (int i = 0; i < GEM_COUNT; i++)
+    for (int i = 0; i < GEM_COUNT - 1; i++)
         set_tile(SPR_GEM + i, 0, TILE_GEM, (PAL_GEM << 8) | ATTR_ANIM4);
+    set_tile(SPR_GEM + GEM_COUNT - 1, 0, (u16)TILE_RUBY,
+             (u16)((PAL_ENEMY << 8) | ((TILE_RUBY >> 16) << 4) | ATTR_ANIM4));
     for (int i = 0; i < SHOT_COUNT; i++)
         set_tile(SPR_SHOT + i, 0, TILE_SHOT, PAL_SHOT << 8);
     for (int i = 0; i < LOGO_LETTERS; i++)

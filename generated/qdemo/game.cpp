@@ -9,10 +9,11 @@ const game_descriptor built_in_game = {
         {"qd-p1.bin", 0, 0, 0x100000, 1},
         {"qd-p2.bin", 0, 0x100000, 0x200000, 1},
     },
-    0xC0000,
+    0x8C0000,
     {
         {"qd-c1.bin", "qd-c2.bin"},
         {"qd-c3.bin", "qd-c4.bin"},
+        {"qd-c5.bin", "qd-c6.bin"},
     },
     "qd-s1.bin",
     "qd-m1.bin",

@@ -53,7 +53,7 @@ TEST(DemoData, EveryFileHasItsSize)
         {"vksys.bin", 0x20000}, {"vkfix.bin", 0x20000}, {"vkzoom.bin", 0x10000},
         {"qd-p1.bin", 0x100000}, {"qd-p2.bin", 0x200000}, {"qd-s1.bin", 0x80000},
         {"qd-c1.bin", 0x40000}, {"qd-c2.bin", 0x40000}, {"qd-c3.bin", 0x20000},
-        {"qd-c4.bin", 0x20000},
+        {"qd-c4.bin", 0x20000}, {"qd-c5.bin", 0x400000}, {"qd-c6.bin", 0x400000},
     };
     for (const rom_size_case& c : cases)
         EXPECT_EQ(read_rom(c.name).size(), c.size) << c.name;
@@ -281,32 +281,29 @@ TEST(DemoData, SpritePairsInterleaveToTheDrawnRegion)
 {
     std::vector<uint8_t> region(DEMO_SPRITE_SIZE);
     demo_make_sprites(region.data());
-    const char* files[4] = {"qd-c1.bin", "qd-c2.bin", "qd-c3.bin", "qd-c4.bin"};
-    std::vector<uint8_t> f[4];
-    for (int i = 0; i < 4; i++)
-        f[i] = read_rom(files[i]);
-    ASSERT_EQ(f[0].size() + f[1].size(), (size_t)DEMO_SPRITE_PAIR1);
-    ASSERT_EQ(f[2].size() + f[3].size(), (size_t)(DEMO_SPRITE_SIZE - DEMO_SPRITE_PAIR1));
-    size_t position = 0;
-    for (int pair = 0; pair < 2; pair++) {
-        const std::vector<uint8_t>& even = f[2 * pair];
-        const std::vector<uint8_t>& odd = f[2 * pair + 1];
+    for (int pair = 0; pair < 3; pair++) {
+        std::vector<uint8_t> even = read_rom(demo_sprite_files[2 * pair]);
+        std::vector<uint8_t> odd = read_rom(demo_sprite_files[2 * pair + 1]);
+        size_t position = demo_sprite_pair_start[pair];
+        ASSERT_EQ(even.size(), odd.size()) << "pair " << pair;
+        ASSERT_EQ(position + 2 * even.size(), demo_sprite_pair_start[pair + 1]) << "pair " << pair;
         for (size_t j = 0; j < even.size(); j++) {
             ASSERT_EQ(even[j], region[position + 2 * j]) << "pair " << pair << " byte " << j;
             ASSERT_EQ(odd[j], region[position + 2 * j + 1]) << "pair " << pair << " byte " << j;
         }
-        position += 2 * even.size();
     }
-    // Tile 0 is transparent, the ship and the big letters are drawn.
+    // Tile 0 is transparent; the ship, the big letters and the ruby past tile 65,535 are drawn.
     for (int i = 0; i < 128; i++)
         EXPECT_EQ(region[i], 0);
-    int ship = 0, letter = 0;
+    int ship = 0, letter = 0, ruby = 0;
     for (int r = 0; r < 16; r++) {
         for (int x = 0; x < 16; x++) {
             ship += sprite_pixel(&region[128 * (DEMO_TILE_SHIP + 1)], r, x) != 0;
             letter += sprite_pixel(&region[128 * (DEMO_TILE_BIG_FONT + 'Q')], r, x) != 0;
+            ruby += sprite_pixel(&region[128 * (size_t)DEMO_TILE_RUBY], r, x) != 0;
         }
     }
     EXPECT_GT(ship, 40);
     EXPECT_GT(letter, 40);
+    EXPECT_GT(ruby, 40);
 }

@@ -236,6 +236,28 @@ static void draw_gem(uint8_t* region)
     }
 }
 
+// The ruby: a round gem with a dark rim, a light upper half and a glint that moves round it.
+static void draw_ruby(uint8_t* region)
+{
+    static const int glint[4][2] = {{5, 5}, {10, 5}, {10, 10}, {5, 10}};
+    for (int k = 0; k < 4; k++) {
+        canvas cv = canvas_new(1, 1);
+        for (int y = 0; y < 16; y++) {
+            for (int x = 0; x < 16; x++) {
+                int dx = 2 * x - 15, dy = 2 * y - 15;
+                int d2 = dx * dx + dy * dy;
+                uint8_t v = 0;
+                if (d2 <= 13 * 13)
+                    v = d2 > 10 * 10 ? 1 : (dy < 0 ? 3 : 2);
+                if (v && std::abs(x - glint[k][0]) + std::abs(y - glint[k][1]) <= 1)
+                    v = 4;
+                cv.px[(size_t)y * 16 + x] = v;
+            }
+        }
+        canvas_store(&cv, region, DEMO_TILE_RUBY + k);
+    }
+}
+
 static void draw_shot_and_star(uint8_t* region)
 {
     canvas shot = canvas_new(1, 1);
@@ -315,6 +337,7 @@ void demo_make_sprites(uint8_t* region)
     draw_gem(region);
     draw_shot_and_star(region);
     draw_chain(region);
+    draw_ruby(region);
     draw_blast(region);
     draw_big_font(region);
 }

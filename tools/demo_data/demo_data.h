@@ -10,8 +10,15 @@ enum {
     DEMO_SYSTEM_FIX_SIZE = 0x20000, // 4,096 tiles of 32 bytes
     DEMO_GAME_FIX_SIZE = 0x80000,   // four banks of 4,096 tiles
     DEMO_ZOOM_SIZE = 0x10000,
-    DEMO_SPRITE_SIZE = 0xC0000,     // the two sprite pairs' part of the region, interleaved
-    DEMO_SPRITE_PAIR1 = 0x80000,    // bytes of the region filled by ("qd-c1.bin", "qd-c2.bin")
+    DEMO_SPRITE_SIZE = 0x8C0000,    // the sprite region the three pairs fill, interleaved
+};
+
+// Where each sprite pair's bytes start in the region, and the end of the last one.
+static const size_t demo_sprite_pair_start[4] = {0, 0x80000, 0xC0000, DEMO_SPRITE_SIZE};
+static const char* const demo_sprite_files[6] = {"qd-c1.bin", "qd-c2.bin", "qd-c3.bin",
+                                                 "qd-c4.bin", "qd-c5.bin", "qd-c6.bin"};
+
+enum {
 };
 
 // Sprite tile numbers of the demo's graphics (16 by 16 pixels each).
@@ -24,6 +31,7 @@ enum {
     DEMO_TILE_STAR = 0x38,
     DEMO_TILE_CHAIN = 0x39,    // a chain link that joins up with itself above and below
     DEMO_TILE_BIG_FONT = 0x1000, // big letters: tile 0x1000 + character (second sprite pair)
+    DEMO_TILE_RUBY = 0x10000,    // 4 frames of a round gem, past tile 65,535 (third pair)
 };
 
 // System fix tile codes beyond the font (the font sits at its ASCII codes).

@@ -37,18 +37,18 @@ int main(int argc, char** argv)
     demo_make_game_fix(gamefix.data());
     demo_make_sprites(sprites.data());
 
-    size_t half1 = DEMO_SPRITE_PAIR1 / 2, half2 = (DEMO_SPRITE_SIZE - DEMO_SPRITE_PAIR1) / 2;
-    std::vector<uint8_t> c1(half1), c2(half1), c3(half2), c4(half2);
-    demo_split_pair(sprites.data(), half1, c1.data(), c2.data());
-    demo_split_pair(sprites.data() + DEMO_SPRITE_PAIR1, half2, c3.data(), c4.data());
 
     int failed = 0;
     failed |= write_file(dir, "vkfix.bin", sysfix.data(), sysfix.size());
     failed |= write_file(dir, "vkzoom.bin", zoom.data(), zoom.size());
     failed |= write_file(dir, "qd-s1.bin", gamefix.data(), gamefix.size());
-    failed |= write_file(dir, "qd-c1.bin", c1.data(), c1.size());
-    failed |= write_file(dir, "qd-c2.bin", c2.data(), c2.size());
-    failed |= write_file(dir, "qd-c3.bin", c3.data(), c3.size());
-    failed |= write_file(dir, "qd-c4.bin", c4.data(), c4.size());
+    for (int pair = 0; pair < 3; pair++) {
+        size_t start = demo_sprite_pair_start[pair];
+        size_t half = (demo_sprite_pair_start[pair + 1] - start) / 2;
+        std::vector<uint8_t> even(half), odd(half);
+        demo_split_pair(sprites.data() + start, half, even.data(), odd.data());
+        failed |= write_file(dir, demo_sprite_files[2 * pair], even.data(), half);
+        failed |= write_file(dir, demo_sprite_files[2 * pair + 1], odd.data(), half);
+    }
     return failed ? 1 : 0;
 }
