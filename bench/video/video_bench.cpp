@@ -90,6 +90,30 @@ static void typical_scene(void) {
     memset(video_system_fix_tiles, 0, 64);
 }
 
+// The fewest and most entries found on one visible line (before the limit of 96 applies),
+// to show what a scene asks of the renderer. Chained entries follow their head.
+static void report_entries_per_line(const char* name) {
+    int least = 1 << 30, most = 0, used = 0;
+    for (uint32_t n = 0; n < VIDEO_SPRITE_ENTRIES; n++) {
+        uint16_t y = video_vram[VIDEO_SPRITE_Y + n];
+        used += (y & 0x40) || (y & 0x3F);
+    }
+    for (uint32_t S = 16; S < 240; S++) {
+        int found = 0, on = 0;
+        for (uint32_t n = 0; n < VIDEO_SPRITE_ENTRIES; n++) {
+            uint16_t y = video_vram[VIDEO_SPRITE_Y + n];
+            if (!(y & 0x40)) {
+                uint32_t size = y & 0x3F, height = (size < 32 ? size : 32) * 16;
+                on = ((S - (512 - (y >> 7))) & 0x1FF) < height;
+            }
+            found += on;
+        }
+        least = found < least ? found : least;
+        most = found > most ? found : most;
+    }
+    printf("%-8s %d entries in use, %d to %d found per visible line\n", name, used, least, most);
+}
+
 static void render_frame(void) {
     for (int line = 0; line < SCREEN_HEIGHT; line++)
         video_render_line(line, framebuffer + line * SCREEN_WIDTH);
@@ -129,10 +153,12 @@ int main(int argc, char** argv) {
     video_set_fix_source(1);
     if (strcmp(only, "typical") != 0) {
         busy_scene();
+        report_entries_per_line("busy");
         measure("busy", frames);
     }
     if (strcmp(only, "busy") != 0) {
         typical_scene();
+        report_entries_per_line("typical");
         measure("typical", frames);
     }
     video_free();
