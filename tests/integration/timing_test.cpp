@@ -1,0 +1,76 @@
+// Timing seen from inside the machine: the line counter through whole frames, a raster timer
+// armed from a running handler, and a periodic timer that must not drift (programs/timing.s,
+// programs/stripes.s).
+#include <gtest/gtest.h>
+
+#include "harness.h"
+
+namespace {
+
+const uint16_t RED = 0x0F00, BLUE = 0x000F;
+
+class IntegrationTiming : public testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        std::string dir = std::string(INTEG_DIR) + "/out/IntegrationTiming";
+        ASSERT_EQ(system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str()), 0);
+        result = new run_result(integ_run(
+            "timing", {"--headless", "--frames", "7", "--screenshot", "6:" + dir + "/f6.png"}));
+        shot = new picture();
+        status = integ_read_png(dir + "/f6.png", shot);
+    }
+    static run_result* result;
+    static picture* shot;
+    static int status;
+};
+run_result* IntegrationTiming::result;
+picture* IntegrationTiming::shot;
+int IntegrationTiming::status;
+
+TEST_F(IntegrationTiming, LineCounterStepsOnceALineThroughWholeFrames)
+{
+    ASSERT_EQ(result->status, 0) << result->stderr_text;
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(integ_hex(*shot, 0, 2, 4), 0x8000) << "first value: line 0";
+    EXPECT_EQ(integ_hex(*shot, 5, 2, 4), 0) << "changes that skipped or repeated a line; first "
+                                             << std::hex << integ_hex(*shot, 15, 2, 4) << " -> "
+                                             << integ_hex(*shot, 20, 2, 4);
+    // From one 0x7F00 (line 262) to the next: 264 lines, the last of them reading 0x8000
+    // already because the frame base has moved on, so 263 changes.
+    EXPECT_EQ(integ_hex(*shot, 10, 2, 4), 264 - 1);
+}
+
+TEST_F(IntegrationTiming, TimerArmedInsideAHandlerInterruptsItAtOnce)
+{
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(integ_hex(*shot, 0, 5, 8), 0x0A0B0C00) << "the timer nests inside vertical blank";
+    int64_t turns = integ_hex(*shot, 0, 4, 4);
+    EXPECT_GE(turns, 0);
+    EXPECT_LE(turns, 1) << "loop turns before the timer interrupt";
+    int64_t armed = integ_hex(*shot, 5, 4, 4);
+    EXPECT_TRUE(armed == 0xF800 || armed == 0xF880) << "armed just after the vertical blank";
+    EXPECT_EQ(integ_hex(*shot, 10, 4, 4), armed) << "taken on the same line";
+}
+
+TEST(IntegrationTimingStripes, PeriodicTimerKeepsItsLinesFrameAfterFrame)
+{
+    std::string dir = integ_out_dir();
+    run_result r = integ_run("stripes", {"--headless", "--frames", "12", "--screenshot",
+                                         "2:" + dir + "/a.png", "--screenshot",
+                                         "11:" + dir + "/b.png"});
+    ASSERT_EQ(r.status, 0) << r.stderr_text;
+    // Expiries 574 cycles into lines 8, 40, ..., 232 swap the colour; scanline k + 1 is the
+    // first drawn after the swap at line k, and row y shows scanline y + 16.
+    for (const char* name : {"a", "b"}) {
+        picture p;
+        ASSERT_EQ(integ_read_png(dir + "/" + name + ".png", &p), 0);
+        for (int y = 0; y < 224; y++) {
+            int swaps = (y + 16 - 9) / 32 + 1;
+            uint16_t want = swaps % 2 ? BLUE : RED;
+            EXPECT_EQ(integ_pixel(p, 160, y), integ_colour(want)) << name << " row " << y;
+        }
+    }
+}
+
+} // namespace
