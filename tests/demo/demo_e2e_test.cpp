@@ -319,6 +319,24 @@ TEST_F(DemoRun, RasterEffectSplitsTheBackdrop)
     EXPECT_EQ(row_backdrop(boot, 40), row_backdrop(boot, 200)); // no split on the boot screen
 }
 
+// The chain, one sprite entry of size 33 at x = 304, repeats over all 512 lines: every picture
+// row has sprite pixels in its 16 columns.
+TEST_F(DemoRun, TallSpriteCoversEveryRow)
+{
+    for (int f : {300, 599}) {
+        picture game = load_shot(run, f);
+        int bare = 0;
+        for (int y = 0; y < HEIGHT; y++) {
+            uint32_t backdrop = row_backdrop(game, y);
+            bool drawn = false;
+            for (int x = 304; x < 320 && !drawn; x++)
+                drawn = game.px[y * WIDTH + x] != backdrop;
+            bare += !drawn;
+        }
+        EXPECT_EQ(bare, 0) << "frame " << f;
+    }
+}
+
 TEST_F(DemoRun, SpritesMove)
 {
     picture a = load_shot(run, 300), b = load_shot(run, 420);
