@@ -445,6 +445,21 @@ TEST_F(VideoRender, FixLayerCoversSpritesAndKeepsTransparentPixels) {
     EXPECT_EQ(render(19), expected);
 }
 
+TEST_F(VideoRender, FixMapRowsZeroOneThirtyAndThirtyOneAreNeverShown) {
+    memset(video_system_fix_tiles + 5 * 64, 2, 64);
+    for (uint32_t c = 0; c < 40; c++)
+        for (uint32_t R : {0u, 1u, 30u, 31u}) fix(c, R, 0x0005);
+    for (int line : {0, 7, 8, 216, 223}) EXPECT_EQ(render(line), backdrop_row()) << line;
+    fix(7, 2, 0x0005);  // map row 2 is line 0-7
+    fix(9, 29, 0x0005); // map row 29 is line 216-223
+    Row expected = backdrop_row();
+    for (int k = 56; k < 64; k++) expected[k] = colour(2);
+    EXPECT_EQ(render(0), expected);
+    expected = backdrop_row();
+    for (int k = 72; k < 80; k++) expected[k] = colour(2);
+    EXPECT_EQ(render(223), expected);
+}
+
 TEST_F(VideoRender, FixCodesPastTheGameTileCountAreSkipped) {
     // A table with room past the count, so that a drawn code 16 would show.
     free(video_fix_tiles);
