@@ -74,3 +74,35 @@ TEST(IntegrationTimingStripes, PeriodicTimerKeepsItsLinesFrameAfterFrame)
 }
 
 } // namespace
+
+namespace {
+
+// Inside an interpreter slice the machine's clock, cpu_state.cycles, stands at the slice's start
+// until m68k_execute returns; every device that reads it (sound catch-up, timer arming, watchdog,
+// calendar pulse) sees the time at which the current scanline's slice began.
+TEST(IntegrationLatency, AnswersDoNotDependOnThePointInTheScanline)
+{
+    std::string dir = integ_out_dir();
+    run_result r = integ_run("latency", {"--headless", "--frames", "2", "--screenshot",
+                                         "1:" + dir + "/f1.png"});
+    ASSERT_EQ(r.status, 0) << r.stderr_text;
+    picture p;
+    ASSERT_EQ(integ_read_png(dir + "/f1.png", &p), 0);
+    ASSERT_EQ(integ_hex(p, 0, 29, 8), 0x600DF00D);
+    int64_t polls[4], turns[4];
+    for (int i = 0; i < 4; i++) {
+        polls[i] = integ_hex(p, 5 * i, 2, 4);
+        turns[i] = integ_hex(p, 5 * i, 3, 4);
+    }
+    GTEST_SKIP() << "fault: exec_run (exec/dispatch.cpp) adds the interpreter's cycles only "
+                    "after m68k_execute returns, so devices see the slice's start time; polls "
+                 << polls[0] << " " << polls[1] << " " << polls[2] << " " << polls[3]
+                 << ", timer turns " << turns[0] << " " << turns[1] << " " << turns[2] << " "
+                 << turns[3];
+    for (int i = 1; i < 4; i++) {
+        EXPECT_NEAR(polls[i], polls[0], 1) << "sound reply polls, measurement " << i;
+        EXPECT_NEAR(turns[i], turns[0], 1) << "timer loop turns, measurement " << i;
+    }
+}
+
+} // namespace

@@ -36,7 +36,7 @@ protected:
             args.push_back(std::to_string(b.frame) + ":" + dir + "/f" + std::to_string(b.frame) +
                            ".png");
         }
-        result = new run_result(integ_run("watchdog", args));
+        result = new run_result(integ_run("watchdog", args, false, {"VK_AUDIO_TRACE=1"}));
         status = 0;
         for (const boot_state& b : timeline)
             status |= integ_read_png(dir + "/f" + std::to_string(b.frame) + ".png",
@@ -97,6 +97,14 @@ TEST_F(IntegrationWatchdog, ResetSelectsPaletteBank0AndTheSystemFixTiles)
         EXPECT_EQ(integ_pixel((*shots)[f], 39 * 8 + 4, 9 * 8 + 4), integ_colour(0x0F0F))
             << "system fix tiles, frame " << f;
     }
+}
+
+TEST_F(IntegrationWatchdog, ResetSwitchesBackToTheSystemSoundProgram)
+{
+    const std::string& e = result->stderr_text;
+    EXPECT_EQ(integ_count_lines(e, "[audio] select cart frame 0"), 1) << e;
+    EXPECT_EQ(integ_count_lines(e, "[audio] select BIOS frame 17"), 1) << e;
+    EXPECT_EQ(integ_count_lines(e, "[audio] select "), 2) << e;
 }
 
 TEST_F(IntegrationWatchdog, ResetClearsVideoRam)
