@@ -183,9 +183,11 @@ static int run_demo(const demo_run& run)
 {
     std::string cmd;
     // faketime -f with a plain date stops the clock there; without -f the clock would start at
-    // that date and run on, so a slow run would show other seconds than a fast one.
+    // that date and run on, so a slow run would show other seconds than a fast one. Its library
+    // is preloaded before the sanitizer's, which a sanitizer build must be told to accept.
     if (!run.fake_time.empty())
-        cmd += "FAKETIME_DONT_FAKE_MONOTONIC=1 faketime -f '" + run.fake_time + "' ";
+        cmd += "ASAN_OPTIONS=verify_asan_link_order=0 FAKETIME_DONT_FAKE_MONOTONIC=1 faketime -f '" +
+               run.fake_time + "' ";
     cmd += std::string("'") + QUILLON_DEMO_PATH + "' --headless --rom-path '" + build_dir() +
            "/demo/roms' --frames " + std::to_string(run.frames);
     for (int f : run.shots)
