@@ -531,7 +531,8 @@ TEST(DemoE2E, SameRunTwiceGivesTheSameFiles)
 }
 
 // A game played with the fire button held: start at frame 200, thirty seconds of play, three
-// of GAME OVER, then ATTRACT again; select with button D at frame 2300 resets the machine.
+// of GAME OVER (with a coin at frame 2100), then ATTRACT again; select with button D at frame
+// 2300 resets the machine.
 class DemoGame : public ::testing::Test {
 protected:
     static demo_run run;
@@ -540,7 +541,7 @@ protected:
     {
         run.name = "game";
         run.frames = 2700;
-        run.script = "200 start\n200-2050 a\n2300-2330 select+d\n";
+        run.script = "200 start\n200-2050 a\n2100 coin\n2300-2330 select+d\n";
         run.shots = {190, 2150, 2690};
         run.wav = true;
         status = run_demo(run);
@@ -573,6 +574,18 @@ TEST_F(DemoGame, MusicStopsAtGameOverAndStartsAgain)
     std::vector<int16_t> s = read_wav_samples(wav_path(run));
     ASSERT_GT(s.size(), (size_t)(2690 * 2 * 938));
     EXPECT_GT(level(s, 1900, 1990), 200.0);
-    EXPECT_LT(level(s, 2030, 2150), 50.0);
+    EXPECT_LT(level(s, 2030, 2095), 50.0);
+    EXPECT_LT(level(s, 2125, 2180), 50.0);
     EXPECT_GT(level(s, 2200, 2290), 200.0);
+}
+
+// In the silence of GAME OVER the coin's command plays its effect, and only for a moment.
+TEST_F(DemoGame, CoinEffectSoundsInTheSilence)
+{
+    ASSERT_EQ(status, 0);
+    std::vector<int16_t> s = read_wav_samples(wav_path(run));
+    ASSERT_GT(s.size(), (size_t)(2690 * 2 * 938));
+    EXPECT_LT(level(s, 2040, 2095), 50.0);
+    EXPECT_GT(level(s, 2102, 2112), 200.0);
+    EXPECT_LT(level(s, 2125, 2180), 50.0);
 }
