@@ -70,6 +70,13 @@ run_result integ_run_command(const std::vector<std::string>& argv,
 run_result integ_run(const char* program, const std::vector<std::string>& args, bool faked,
                      const std::vector<std::string>& env)
 {
+    return integ_run_game("integ_quillon", program, args, faked, env);
+}
+
+run_result integ_run_game(const char* game, const char* program,
+                          const std::vector<std::string>& args, bool faked,
+                          const std::vector<std::string>& env)
+{
     std::vector<std::string> argv;
     std::vector<std::string> environment = env;
     environment.push_back("TZ=UTC");
@@ -77,7 +84,7 @@ run_result integ_run(const char* program, const std::vector<std::string>& args, 
         argv = {"faketime", "-f", "2026-12-17 19:45:08"};
         environment.push_back("FAKETIME_DONT_FAKE_MONOTONIC=1");
     }
-    argv.push_back(std::string(INTEG_DIR) + "/integ_quillon");
+    argv.push_back(std::string(INTEG_DIR) + "/" + game);
     argv.push_back("--rom-path");
     argv.push_back(integ_roms(program));
     argv.insert(argv.end(), args.begin(), args.end());

@@ -31,6 +31,10 @@ std::string integ_out_dir(void);
 // faked = run under faketime with the clock frozen at 2026-12-17 19:45:08 UTC.
 run_result integ_run(const char* program, const std::vector<std::string>& args, bool faked = false,
                      const std::vector<std::string>& env = {});
+// The same with another build of the test game (integ_quillon_native).
+run_result integ_run_game(const char* game, const char* program,
+                          const std::vector<std::string>& args, bool faked = false,
+                          const std::vector<std::string>& env = {});
 run_result integ_run_command(const std::vector<std::string>& argv,
                              const std::vector<std::string>& env = {});
 

@@ -1,0 +1,101 @@
+// The test game with three routines of programs/native.s translated by hand, the way the
+// translator writes them, against the contract header alone:
+//   $C00100  add.l %d1,%d0 / rts
+//   $C00110  move.w %d0,$401FFE / rts
+//   $C00120  moveq #1,%d0 / rts, translated wrongly on purpose (it loads 2), for verification
+#include "generated/native_contract.h"
+#include "generated/program.h"
+#include "startup/runtime.h"
+
+static uint16_t read16(uint32_t a)
+{
+    const uint8_t* page = bus_read_pages[(a >> 16) & 0xFF];
+    a &= 0xFFFFFE;
+    return page ? (uint16_t)(page[a & 0xFFFF] << 8 | page[(a & 0xFFFF) + 1]) : bus_read16(a);
+}
+
+static void write16(uint32_t a, uint16_t v)
+{
+    uint8_t* page = bus_write_pages[(a >> 16) & 0xFF];
+    a &= 0xFFFFFE;
+    if (page) {
+        page[a & 0xFFFF] = (uint8_t)(v >> 8);
+        page[(a & 0xFFFF) + 1] = (uint8_t)v;
+    } else {
+        bus_write16(a, v);
+    }
+}
+
+// rts: 16 cycles.
+static void op_rts(void)
+{
+    cpu_state.cycles += 16;
+    cpu_state.instructions += 1;
+    uint32_t sp = cpu_state.a[7];
+    uint32_t hi = read16(sp), lo = read16(sp + 2);
+    cpu_state.a[7] = sp + 4;
+    cpu_state.pc = hi << 16 | lo;
+}
+
+static void set_nz_clear_vc(uint32_t value, int bits)
+{
+    uint32_t sign = 1u << (bits - 1);
+    uint32_t mask = bits == 32 ? 0xFFFFFFFFu : (1u << bits) - 1;
+    cpu_state.n = (value & sign) ? 1 : 0;
+    cpu_state.z = (value & mask) == 0;
+    cpu_state.v = 0;
+    cpu_state.c = 0;
+}
+
+static void r_c00100(void)
+{
+    if (cpu_state.pc != 0xC00100)
+        exec_fatal_entry(cpu_state.pc);
+    // add.l %d1,%d0: 8 cycles
+    cpu_state.cycles += 8;
+    cpu_state.instructions += 1;
+    uint32_t s = cpu_state.d[1], d = cpu_state.d[0], r = d + s;
+    cpu_state.c = cpu_state.x = r < d;
+    cpu_state.v = ((~(s ^ d) & (r ^ d)) >> 31) & 1;
+    cpu_state.n = r >> 31;
+    cpu_state.z = r == 0;
+    cpu_state.d[0] = r;
+    op_rts();
+}
+
+static void r_c00110(void)
+{
+    if (cpu_state.pc != 0xC00110)
+        exec_fatal_entry(cpu_state.pc);
+    // move.w %d0,$401FFE: 16 cycles
+    cpu_state.cycles += 16;
+    cpu_state.instructions += 1;
+    uint16_t v = (uint16_t)cpu_state.d[0];
+    set_nz_clear_vc(v, 16);
+    write16(0x401FFE, v);
+    op_rts();
+}
+
+static void r_c00120(void)
+{
+    if (cpu_state.pc != 0xC00120)
+        exec_fatal_entry(cpu_state.pc);
+    // moveq #1,%d0: 4 cycles, translated as moveq #2 on purpose
+    cpu_state.cycles += 4;
+    cpu_state.instructions += 1;
+    cpu_state.d[0] = 2;
+    set_nz_clear_vc(2, 32);
+    op_rts();
+}
+
+const native_entry entry_table[] = {
+    {0xC00100, r_c00100},
+    {0xC00110, r_c00110},
+    {0xC00120, r_c00120},
+};
+const uint64_t entry_count = 3;
+
+int main(int argc, char** argv)
+{
+    return runtime_main(argc, argv, &built_in_game, entry_table, (size_t)entry_count);
+}

@@ -1,0 +1,139 @@
+// Mixed mode through the whole machine: interpreted code calls routines translated by hand
+// (native.cpp), the dispatcher hands over at their entries and takes back at the return
+// addresses; the run must equal the interpreter-only run, verification must pass the correct
+// routines and catch the wrong one, and the misses list must name the take-over points
+// (programs/native.s).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "harness.h"
+
+namespace {
+
+const int FRAMES = 10;
+
+run_result run_native(const std::string& dir, const std::string& tag,
+                      std::vector<std::string> extra)
+{
+    std::vector<std::string> args = {"--headless", "--frames", std::to_string(FRAMES),
+                                     "--screenshot", "9:" + dir + "/" + tag + ".png"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return integ_run_game("integ_quillon_native", "native", args);
+}
+
+TEST(IntegrationNative, MixedRunEqualsTheInterpreterOnlyRun)
+{
+    std::string dir = integ_out_dir();
+    run_result mixed = run_native(dir, "mixed", {});
+    run_result interp = run_native(dir, "interp", {"--interp"});
+    ASSERT_EQ(mixed.status, 0) << mixed.stderr_text;
+    ASSERT_EQ(interp.status, 0) << interp.stderr_text;
+    EXPECT_EQ(integ_count_lines(mixed.stderr_text, "[quillon] integ: 3 recompiled entry points"),
+              1)
+        << mixed.stderr_text;
+    EXPECT_EQ(integ_count_lines(mixed.stderr_text, "interpreter only"), 0) << mixed.stderr_text;
+    EXPECT_EQ(integ_count_lines(interp.stderr_text,
+                                "[quillon] integ: 3 recompiled entry points, interpreter only"),
+              1)
+        << interp.stderr_text;
+    // Two routine calls per vertical blank, two instructions each.
+    EXPECT_EQ(integ_count_lines(mixed.stderr_text, "[exec] native blocks 20, native instructions "
+                                                   "40, interpreted instructions "),
+              1)
+        << mixed.stderr_text;
+    EXPECT_EQ(integ_count_lines(interp.stderr_text, "[exec] native blocks 0, native instructions "
+                                                    "0, interpreted instructions 0 (0.00% "
+                                                    "native), 0 uncovered entry points"),
+              1)
+        << interp.stderr_text;
+
+    picture a, b;
+    ASSERT_EQ(integ_read_png(dir + "/mixed.png", &a), 0);
+    ASSERT_EQ(integ_read_png(dir + "/interp.png", &b), 0);
+    EXPECT_EQ(integ_hex(a, 0, 2, 8), 9);
+    EXPECT_EQ(integ_hex(a, 0, 3, 8), (0x0123 + 9 * 0x0101) & 0x0FFF);
+    EXPECT_EQ(integ_pixel(a, 300, 200), integ_colour((0x0123 + 9 * 0x0101) & 0x0FFF))
+        << "the backdrop written by the routine at $C00110";
+    EXPECT_TRUE(a.pixels == b.pixels) << "mixed and interpreter-only pictures differ";
+}
+
+TEST(IntegrationNative, VerificationPassesTheCorrectRoutines)
+{
+    std::string dir = integ_out_dir();
+    run_result plain = run_native(dir, "plain", {});
+    run_result verified = run_native(dir, "verified", {"--verify"});
+    ASSERT_EQ(verified.status, 0) << verified.stderr_text;
+    EXPECT_EQ(integ_count_lines(verified.stderr_text, "[verify] 20 blocks checked, 0 mismatches"),
+              1)
+        << verified.stderr_text;
+    EXPECT_EQ(integ_count_lines(verified.stderr_text, "MISMATCH"), 0) << verified.stderr_text;
+    std::string a, b;
+    ASSERT_EQ(integ_read_file(dir + "/plain.png", &a), 0);
+    ASSERT_EQ(integ_read_file(dir + "/verified.png", &b), 0);
+    EXPECT_TRUE(a == b) << "verification changed what the machine did";
+}
+
+TEST(IntegrationNative, VerificationCatchesTheWrongRoutine)
+{
+    std::string dir = integ_out_dir();
+    std::string script = dir + "/hold_a.txt";
+    FILE* f = fopen(script.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    fputs("3-4 a\n", f);
+    fclose(f);
+    run_result r = run_native(dir, "wrong", {"--verify", "--input", script});
+    ASSERT_EQ(r.status, 0) << r.stderr_text;
+    const std::string& e = r.stderr_text;
+    EXPECT_EQ(integ_count_lines(e, "[verify] 22 blocks checked, 2 mismatches"), 1) << e;
+    EXPECT_EQ(integ_count_lines(e, "[verify] MISMATCH in block entered at $C00120 (2 "
+                                   "instructions)"),
+              2)
+        << e;
+    EXPECT_EQ(integ_count_lines(e, "  D0 native 00000002 interp 00000001"), 2) << e;
+    picture p;
+    ASSERT_EQ(integ_read_png(dir + "/wrong.png", &p), 0);
+    EXPECT_EQ(integ_hex(p, 0, 4, 8), 2) << "the native result stays in effect";
+}
+
+TEST(IntegrationNative, MissesListNamesTheTakeOverPoints)
+{
+    std::string dir = integ_out_dir();
+    std::string list = dir + "/misses.txt";
+    run_result r = run_native(dir, "misses", {"--dump-misses", list});
+    ASSERT_EQ(r.status, 0) << r.stderr_text;
+    std::string text;
+    ASSERT_EQ(integ_read_file(list, &text), 0) << r.stderr_text;
+    std::vector<unsigned long> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        ASSERT_NE(end, std::string::npos) << "every line ends in a newline";
+        std::string line = text.substr(start, end - start);
+        EXPECT_GE(line.size(), 6u) << line;
+        lines.push_back(strtoul(line.c_str(), nullptr, 16));
+        start = end + 1;
+    }
+    ASSERT_FALSE(lines.empty());
+    for (size_t i = 1; i < lines.size(); i++)
+        EXPECT_LT(lines[i - 1], lines[i]) << "sorted, no duplicates";
+    auto has = [&](unsigned long a) {
+        for (unsigned long l : lines)
+            if (l == a)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(has(0xC00180)) << "the reset PC, where the interpreter first takes over";
+    EXPECT_TRUE(has(0xC00280)) << "the vertical-blank handler";
+    EXPECT_FALSE(has(0xC00100)) << "a translated entry is no miss";
+    EXPECT_FALSE(has(0xC00110)) << "a translated entry is no miss";
+    for (unsigned long l : lines)
+        EXPECT_TRUE(l >= 0xC00000 && l < 0xC20000) << std::hex << l;
+    EXPECT_EQ(integ_count_lines(r.stderr_text, "[exec] " + std::to_string(lines.size()) +
+                                                   " new entry points; " + list + " now lists " +
+                                                   std::to_string(lines.size())),
+              1)
+        << r.stderr_text;
+}
+
+} // namespace
