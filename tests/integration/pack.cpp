@@ -3,7 +3,9 @@
 // SYSTEM is the linked image from 0xC00000, GAME the first MB from 0, BANK0 and BANK1 the two
 // banks of the window. Program and system files store each word low byte first; the tile
 // files hold solid tiles (system fix tile k and sprite tile k all pixel value k & 15, game fix
-// tile 1 value 1 and tile 3 value 12), so that a fix-map cell shows one palette colour.
+// tile 1 value 1 and tile 3 value 12), so that a fix-map cell shows one palette colour. The
+// sound programs get a marker byte at every 16 KB boundary beyond the first for their bank
+// windows: 0x50 + k at 0x4000 k in the system's, 0xA0 + k in the game's.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -88,6 +90,10 @@ int main(int argc, char** argv)
         place(&snd_sys, 0, image[4], "the system sound program") != 0 ||
         place(&snd_game, 0, image[5], "the game's sound program") != 0)
         return 1;
+    for (size_t k = 1; k < 8; k++)
+        snd_sys[0x4000 * k] = (unsigned char)(0x50 + k);
+    for (size_t k = 1; k < 4; k++)
+        snd_game[0x4000 * k] = (unsigned char)(0xA0 + k);
     swap_words(&system);
     swap_words(&p1);
     swap_words(&p2);

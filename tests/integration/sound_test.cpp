@@ -1,0 +1,43 @@
+// The sound processor through the whole machine: its bank windows over both sound programs
+// and the chip's timer interrupt counted by the Z80 (programs/sndbank.s, sound/echo.inc).
+#include <gtest/gtest.h>
+
+#include "harness.h"
+
+namespace {
+
+TEST(IntegrationSound, BankWindowsShowTheSelectedSoundProgram)
+{
+    std::string dir = integ_out_dir();
+    run_result r = integ_run("sndbank", {"--headless", "--frames", "23", "--screenshot",
+                                         "22:" + dir + "/f22.png"});
+    ASSERT_EQ(r.status, 0) << r.stderr_text;
+    picture p;
+    ASSERT_EQ(integ_read_png(dir + "/f22.png", &p), 0);
+    // Offset 0 shows the program's first byte (DI); the system's 128 KB carry 0x50 + k at
+    // 0x4000 k; the game's 64 KB carry 0xA0 + k and repeat from 0x10000 (bank mask 0xFFFF).
+    const int64_t system[8] = {0xF3, 0x51, 0x52, 0x53, 0x54, 0x55, 0x56, 0x57};
+    const int64_t game[8] = {0xF3, 0xA1, 0xA2, 0xA3, 0xF3, 0xA1, 0xA2, 0xA3};
+    for (int k = 0; k < 8; k++) {
+        EXPECT_EQ(integ_hex(p, 3 * k, 2, 2), system[k]) << "system program, offset " << k;
+        EXPECT_EQ(integ_hex(p, 3 * k, 3, 2), game[k]) << "game's program, offset " << k;
+    }
+}
+
+TEST(IntegrationSound, TimerInterruptsCountAtTheChipRate)
+{
+    std::string dir = integ_out_dir();
+    run_result r = integ_run("sndbank", {"--headless", "--frames", "23", "--screenshot",
+                                         "22:" + dir + "/f22.png"});
+    ASSERT_EQ(r.status, 0) << r.stderr_text;
+    picture p;
+    ASSERT_EQ(integ_read_png(dir + "/f22.png", &p), 0);
+    // Timer A overflows every 250 x 72 = 18,000 Z80 cycles from the moment the system's sound
+    // program starts it, 141 Z80 cycles after the machine reset; a vertical blank falls 184,894 cycles into its frame
+    // and the Z80 runs at a third of the 68000's cycles: frames 5, 10 and 20 give 22, 40, 78.
+    EXPECT_EQ(integ_hex(p, 0, 5, 2), 22);
+    EXPECT_EQ(integ_hex(p, 3, 5, 2), 40);
+    EXPECT_EQ(integ_hex(p, 6, 5, 2), 78);
+}
+
+} // namespace
