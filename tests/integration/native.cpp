@@ -3,6 +3,8 @@
 //   $C00100  add.l %d1,%d0 / rts
 //   $C00110  move.w %d0,$401FFE / rts
 //   $C00120  moveq #1,%d0 / rts, translated wrongly on purpose (it loads 2), for verification
+//   $C00130  move.w %d0,$3C0002 / rts (the video RAM data port, which moves its address on)
+//   $200010  move.w #$B000,%d0 / rts, made from bank 0 of the window
 #include "generated/native_contract.h"
 #include "generated/program.h"
 #include "startup/runtime.h"
@@ -88,12 +90,39 @@ static void r_c00120(void)
     op_rts();
 }
 
+static void r_c00130(void)
+{
+    if (cpu_state.pc != 0xC00130)
+        exec_fatal_entry(cpu_state.pc);
+    // move.w %d0,$3C0002: 16 cycles
+    cpu_state.cycles += 16;
+    cpu_state.instructions += 1;
+    uint16_t v = (uint16_t)cpu_state.d[0];
+    set_nz_clear_vc(v, 16);
+    write16(0x3C0002, v);
+    op_rts();
+}
+
+static void r_200010(void)
+{
+    if (cpu_state.pc != 0x200010)
+        exec_fatal_entry(cpu_state.pc);
+    // move.w #$B000,%d0: 8 cycles
+    cpu_state.cycles += 8;
+    cpu_state.instructions += 1;
+    cpu_state.d[0] = (cpu_state.d[0] & 0xFFFF0000u) | 0xB000;
+    set_nz_clear_vc(0xB000, 16);
+    op_rts();
+}
+
 const native_entry entry_table[] = {
     {0xC00100, r_c00100},
     {0xC00110, r_c00110},
     {0xC00120, r_c00120},
+    {0xC00130, r_c00130},
+    {0x200010, r_200010},
 };
-const uint64_t entry_count = 3;
+const uint64_t entry_count = 5;
 
 int main(int argc, char** argv)
 {

@@ -1,6 +1,8 @@
 | A program with translated routines (native.cpp) that the interpreted code calls: each vertical
 | blank adds 0x0101 to a colour through $C00100 and makes it the backdrop through $C00110; with
-| button A held it also calls $C00120, whose translation is wrong on purpose.
+| button A held it also calls $C00120, whose translation is wrong on purpose. It also writes two
+| digits through the video RAM data port in $C00130, and calls $200010 in bank 0 (translated)
+| and in bank 1 (the same address, which must run in the interpreter).
 
     .include "integ.inc"
 
@@ -31,6 +33,9 @@
     .org 0xA0                   | 0xC00120
     moveq   #1,%d0
     rts
+    .org 0xB0                   | 0xC00130
+    move.w  %d0,VRAM_DATA
+    rts
 
     .org 0x100                  | 0xC00180
 sys_start:
@@ -55,6 +60,19 @@ sys_vblank:
     jsr     0xC00110
     REPORT  VBLANKS, 0, 2, l
     REPORT  COLOUR, 0, 3, l
+    move.w  #1,VRAM_MOD
+    move.w  #0x7000+32*20+6,VRAM_ADDR   | column 20, row 6: digits 7 and 9
+    move.w  #0x7001,%d0
+    jsr     0xC00130
+    move.w  #0x7000+32*21+6,VRAM_ADDR
+    move.w  #0x9001,%d0
+    jsr     0xC00130
+    move.b  #1,BANK_REG
+    jsr     0x200010            | bank 1's code, interpreted
+    REPORT  %d0, 0, 8
+    move.b  #0,BANK_REG
+    jsr     0x200010            | bank 0's code, translated
+    REPORT  %d0, 5, 8
     btst    #4,IN_P1
     bne     1f
     jsr     0xC00120
@@ -64,3 +82,12 @@ sys_vblank:
 sys_fault:
     REPORT  #0xFA17, 30, 29
 1:  bra     1b
+
+    .section .bank0,"ax"
+    .org 0x10
+    move.w  #0xB000,%d0
+    rts
+    .section .bank1,"ax"
+    .org 0x10
+    move.w  #0xB001,%d0
+    rts
