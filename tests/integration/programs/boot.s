@@ -6,7 +6,10 @@
     .section .sysvec,"ax"
     .long STACK_TOP             | reset stack pointer
     .long sys_start             | reset PC
-    .rept 22
+    .long sys_fault, sys_fault  | bus and address errors
+    .long exc_illegal, exc_zero, exc_chk, sys_fault, exc_privilege, sys_fault
+    .long exc_line_a, exc_line_f
+    .rept 12
     .long sys_fault
     .endr
     .long sys_fault             | spurious interrupt
@@ -69,6 +72,57 @@ sys_start:
 
     move.w  #0x0F00,BACKDROP
     REPORT  BACKDROP, 0, 13
+
+    | Exceptions: vectors 4-11 from the system ROM, TRAP #0 (vector 32) from the program ROM.
+    moveq   #0,%d7
+illegal_at:
+    illegal
+    andi.w  #0xFF00,%d6         | the condition codes left by the reports do not count
+    REPORT  %d7, 0, 14
+    REPORT  %d6, 5, 14
+    move.l  #illegal_at,%d0
+    sub.l   %d5,%d0
+    REPORT  %d0, 10, 14         | 0: the frame holds the instruction's own address
+    move.l  #123,%d0
+    moveq   #0,%d1
+    divu.w  %d1,%d0
+zero_next:
+    REPORT  %d7, 0, 15
+    move.l  #zero_next,%d0
+    sub.l   %d5,%d0
+    REPORT  %d0, 10, 15         | 0: the frame holds the next instruction
+    moveq   #5,%d0
+    chk.w   #3,%d0
+    REPORT  %d7, 0, 16
+    lea     0x10E000,%a0
+    move.l  %a0,%usp
+    andi.w  #0xDFFF,%sr         | user state
+    move.w  #0x2700,%sr         | privileged: vector 8
+    move.w  %sr,%d0             | allowed on the 68000 in user state
+    andi.w  #0xFF00,%d0
+    andi.w  #0xFF00,%d6
+    REPORT  %d7, 0, 17
+    REPORT  %d6, 5, 17          | the status register the frame saved: user state
+    REPORT  %d0, 10, 17         | back in supervisor state
+    .short  0xA123
+    REPORT  %d7, 0, 18
+    .short  0xF456
+    REPORT  %d7, 5, 18
+    trap    #0
+    REPORT  %d7, 0, 19
+
+    | The video chip's byte lanes: a byte write reaches both halves of the word.
+    move.b  #0x12,VRAM_ADDR+1
+    move.w  #0xFACE,VRAM_DATA
+    move.b  #0x34,VRAM_ADDR
+    move.w  #0xD00D,VRAM_DATA
+    move.w  #0x1212,VRAM_ADDR
+    move.w  VRAM_ADDR,%d3
+    move.w  #0x3434,VRAM_ADDR
+    move.w  VRAM_ADDR,%d4
+    REPORT  %d3, 0, 20
+    REPORT  %d4, 5, 20
+
     REPORT  #0x600DF00D, 0, 29, l
 
     move.w  #7,IRQ_ACK
@@ -90,10 +144,50 @@ sys_fault:
     REPORT  #0xFA17, 30, 29
 1:  bra     1b
 
+| Exception handlers: %d7 = the vector, %d6 = the saved status register, %d5 = the saved PC.
+exc_save:
+    move.w  4(%sp),%d6
+    move.l  6(%sp),%d5
+    rts
+exc_illegal:
+    moveq   #4,%d7
+    bsr     exc_save
+    addq.l  #2,2(%sp)
+    rte
+exc_zero:
+    moveq   #5,%d7
+    bsr     exc_save
+    rte
+exc_chk:
+    moveq   #6,%d7
+    bsr     exc_save
+    rte
+exc_privilege:
+    moveq   #8,%d7
+    bsr     exc_save
+    addq.l  #4,2(%sp)           | past MOVE #imm,SR
+    ori.w   #0x2000,(%sp)       | and return in supervisor state
+    rte
+exc_line_a:
+    moveq   #10,%d7
+    bsr     exc_save
+    addq.l  #2,2(%sp)
+    rte
+exc_line_f:
+    moveq   #11,%d7
+    bsr     exc_save
+    addq.l  #2,2(%sp)
+    rte
+
+    .org 0xF00                  | 0xC00F80: the program ROM's TRAP #0 vector points here
+exc_trap0:
+    moveq   #32,%d7
+    rte
+
     .section .game,"ax"
     .long STACK_TOP
     .long 0x000400
     .org 0x80
-    .long 0x47414D45            | "GAME"
+    .long 0x00C00F80            | TRAP #0: exc_trap0 in the system ROM
     .org 0x100
     .long 0x4D415053            | "MAPS"
