@@ -113,7 +113,11 @@ int main(int argc, char** argv)
             c2[(128 * t + b) / 2 + 1] = (t & 8) ? 0xFF : 0;
         }
     }
-    bytes zoom(0x10000, 0), samples(0x1000, 0x80);
+    // ADPCM-A samples: 16 bytes of steps up (nibble 7), 16 of steps down (nibble 15), over and
+    // over, a loud square-like wave.
+    bytes zoom(0x10000, 0), samples(0x1000, 0);
+    for (size_t i = 0; i < samples.size(); i++)
+        samples[i] = (i & 16) ? 0xFF : 0x77;
 
     struct { const char* name; const bytes* data; } files[] = {
         {"vksys.bin", &system}, {"it-p1.bin", &p1}, {"it-p2.bin", &p2},

@@ -56,6 +56,20 @@ TEST(IntegrationRuns, WavHoldsEveryFrameAndTheToneWhereItWasAskedFor)
     EXPECT_EQ(integ_hex(p, 0, 3, 2), 0x11) << "the reply to command 0x10";
 }
 
+TEST(IntegrationRuns, SamplesPlayFromTheSampleRom)
+{
+    std::string dir = integ_out_dir();
+    run_result r = integ_run("adpcm", {"--headless", "--frames", "40", "--wav", dir + "/s.wav"});
+    ASSERT_EQ(r.status, 0) << r.stderr_text;
+    wav_sound w;
+    ASSERT_EQ(integ_read_wav(dir + "/s.wav", &w), 0);
+    // 4 KB of samples at 55,555 / 3 a second last about 26 frames from frame 5.
+    size_t f = (size_t)FRAMES_PER_VIDEO_FRAME;
+    EXPECT_LT(swing(w, 0, 5 * f), 16) << "silent before the command";
+    EXPECT_GT(swing(w, 7 * f, 25 * f), 1000) << "the samples play";
+    EXPECT_LT(swing(w, 34 * f, 40 * f), 16) << "silent after the last sample";
+}
+
 TEST(IntegrationRuns, SameRunTwiceAndInterpreterOnlyGiveIdenticalFiles)
 {
     std::string dir = integ_out_dir();

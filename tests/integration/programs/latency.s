@@ -34,21 +34,29 @@ sys_start:
     jsr     rep_init
     move.w  #0x0008,VID_MODE
     moveq   #0,%d5              | measurement 0-3
-    moveq   #0x40,%d4           | sound command
+    moveq   #0x50,%d4           | sound commands 0x50-0x53: answered with the command plus one
 measure_sound:
     move.w  %d5,%d3
     mulu.w  #15,%d3
     bsr     line_start
+    move.w  VID_MODE,%d6        | the line of the command
     move.b  SOUND,%d1
     move.b  %d4,SOUND
     moveq   #0,%d2
 1:  addq.w  #1,%d2
     cmp.b   SOUND,%d1
     beq     1b
+    move.w  VID_MODE,%d7        | the line of the answer
     move.w  %d5,%d1
     mulu.w  #5,%d1
     move.w  %d2,%d0
     move.w  #2,%d2
+    jsr     rep_w
+    move.w  %d6,%d0
+    move.w  #6,%d2
+    jsr     rep_w
+    move.w  %d7,%d0
+    move.w  #7,%d2
     jsr     rep_w
     addq.b  #1,%d4
     addq.w  #1,%d5
