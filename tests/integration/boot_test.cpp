@@ -57,9 +57,7 @@ class IntegrationBoot : public testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        dir = new std::string(std::string(INTEG_DIR) + "/out/IntegrationBoot");
-        std::string cmd = "rm -rf '" + *dir + "' && mkdir -p '" + *dir + "'";
-        ASSERT_EQ(system(cmd.c_str()), 0);
+        dir = new std::string(integ_suite_dir("IntegrationBoot"));
         result = new run_result(integ_run("boot", {"--headless", "--frames", "3",
                                                    "--screenshot", "2:" + *dir + "/f2.png"}));
         shot = new picture();

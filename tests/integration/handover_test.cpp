@@ -45,8 +45,7 @@ class IntegrationHandover : public testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        std::string dir = std::string(INTEG_DIR) + "/out/IntegrationHandover";
-        ASSERT_EQ(system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str()), 0);
+        std::string dir = integ_suite_dir("IntegrationHandover");
         result = new run_result(integ_run(
             "handover", {"--headless", "--frames", "5", "--screenshot", "4:" + dir + "/f4.png"},
             false, {"VK_AUDIO_TRACE=1"}));

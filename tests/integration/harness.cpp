@@ -31,6 +31,15 @@ std::string integ_out_dir(void)
     return dir;
 }
 
+std::string integ_suite_dir(const char* suite)
+{
+    std::string dir = std::string(INTEG_DIR) + "/out/" + suite + "." + std::to_string(getpid());
+    std::string cmd = "rm -rf '" + dir + "' && mkdir -p '" + dir + "'";
+    if (system(cmd.c_str()) != 0)
+        ADD_FAILURE() << "cannot make " << dir;
+    return dir;
+}
+
 run_result integ_run_command(const std::vector<std::string>& argv,
                              const std::vector<std::string>& env)
 {

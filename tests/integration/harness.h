@@ -26,6 +26,9 @@ struct wav_sound {
 // The directory of an integration program's ROM set, and a fresh output directory per test.
 std::string integ_roms(const char* program);
 std::string integ_out_dir(void);
+// A fresh output directory for a test suite's shared run, one per process, since CTest runs the
+// tests of a suite in parallel processes.
+std::string integ_suite_dir(const char* suite);
 
 // Runs the test game with the arguments given (the ROM path of the program comes first);
 // faked = run under faketime with the clock frozen at 2026-12-17 19:45:08 UTC.

@@ -13,8 +13,7 @@ class IntegrationIrq : public testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        std::string dir = std::string(INTEG_DIR) + "/out/IntegrationIrq";
-        ASSERT_EQ(system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str()), 0);
+        std::string dir = integ_suite_dir("IntegrationIrq");
         result = new run_result(integ_run(
             "irq", {"--headless", "--frames", "8", "--screenshot", "3:" + dir + "/f3.png",
                     "--screenshot", "7:" + dir + "/f7.png"}));

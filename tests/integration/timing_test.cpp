@@ -13,8 +13,7 @@ class IntegrationTiming : public testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        std::string dir = std::string(INTEG_DIR) + "/out/IntegrationTiming";
-        ASSERT_EQ(system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str()), 0);
+        std::string dir = integ_suite_dir("IntegrationTiming");
         result = new run_result(integ_run(
             "timing", {"--headless", "--frames", "7", "--screenshot", "6:" + dir + "/f6.png"}));
         shot = new picture();

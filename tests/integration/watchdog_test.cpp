@@ -28,8 +28,7 @@ class IntegrationWatchdog : public testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        std::string dir = std::string(INTEG_DIR) + "/out/IntegrationWatchdog";
-        ASSERT_EQ(system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str()), 0);
+        std::string dir = integ_suite_dir("IntegrationWatchdog");
         std::vector<std::string> args = {"--headless", "--frames", "35"};
         for (const boot_state& b : timeline) {
             args.push_back("--screenshot");
