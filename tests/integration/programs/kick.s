@@ -1,0 +1,74 @@
+| Which writes kick the watchdog: every vertical blank kicks one way, chosen by the buttons
+| held: none, a byte write to 0x31FFFF (odd, the port's mirror); A, a word write to 0x300000
+| (its low byte reaches the odd address); B, a byte write to 0x300000 (even: no kick). Work RAM
+| counts the boots; every vertical blank also samples the calendar clock's two output bits.
+
+    .include "integ.inc"
+
+    .equ BOOTS,     RAM + 0x200
+    .equ VBLANKS,   RAM + 0x204
+    .equ PULSES,    RAM + 0x208     | long: bit 6 of 0x320001 at vertical blanks 1-32, first in bit 31
+    .equ SECONDS,   RAM + 0x20C     | long: bit 7 likewise
+
+    .section .sysvec,"ax"
+    .long STACK_TOP
+    .long sys_start
+    .rept 22
+    .long sys_fault
+    .endr
+    .long sys_fault
+    .long sys_vblank
+    .long sys_fault
+    .long sys_reset_irq
+    .rept 4
+    .long sys_fault
+    .endr
+
+    .section .sys,"ax"
+sys_start:
+    addq.l  #1,BOOTS
+    jsr     rep_init
+    REPORT  BOOTS, 0, 2, l
+    move.w  #0x2000,%sr
+1:  stop    #0x2000
+    bra     1b
+
+sys_vblank:
+    move.b  IN_SYS,%d1          | first, at a fixed point after the vertical blank
+    move.w  #4,IRQ_ACK
+    addq.l  #1,VBLANKS
+    cmpi.l  #32,VBLANKS
+    bhi     2f
+    move.l  PULSES,%d0
+    lsl.l   #1,%d0
+    btst    #6,%d1
+    beq     1f
+    addq.l  #1,%d0
+1:  move.l  %d0,PULSES
+    move.l  SECONDS,%d0
+    lsl.l   #1,%d0
+    btst    #7,%d1
+    beq     1f
+    addq.l  #1,%d0
+1:  move.l  %d0,SECONDS
+2:  REPORT  VBLANKS, 0, 3, l
+    REPORT  PULSES, 0, 4, l
+    REPORT  SECONDS, 0, 5, l
+    btst    #4,IN_P1
+    beq     3f
+    btst    #5,IN_P1
+    beq     4f
+    move.b  %d0,0x31FFFF
+    rte
+3:  move.w  %d0,0x300000
+    rte
+4:  move.b  %d0,0x300000
+    rte
+
+sys_reset_irq:
+    move.w  #1,IRQ_ACK
+    rte
+
+sys_fault:
+    REPORT  #0xFA17, 30, 29
+1:  bra     1b
