@@ -175,6 +175,33 @@ TEST_F(HostPng, BuffersThatCannotBeAllocatedFailAndLeaveNoFile)
     EXPECT_NE(stat(file.c_str(), &st), 0);
 }
 
+// The whole file of a one-pixel screenshot, byte for byte.
+TEST_F(HostPng, OnePixelFileHasTheExactLayout)
+{
+    const uint32_t px = 0xFF123456u;
+    std::string file = dir + "/one.png";
+    ASSERT_EQ(png_write_file(file.c_str(), &px, 1, 1), 0);
+    // Image data 00 12 34 56; its Adler-32: A = 1+0+0x12+0x34+0x56 = 157, B = 1+19+71+157 = 248.
+    const unsigned char idat[] = {0x78, 0x01, 0x01, 0x04, 0x00, 0xFB, 0xFF, 0x00, 0x12, 0x34,
+                                  0x56, 0x00, 0xF8, 0x00, 0x9D};
+    std::vector<unsigned char> want = {
+        0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A,
+        0, 0, 0, 13, 'I', 'H', 'D', 'R', 0, 0, 0, 1, 0, 0, 0, 1, 8, 2, 0, 0, 0,
+        0x90, 0x77, 0x53, 0xDE, // the well-known CRC of a 1 x 1 RGB header
+        0, 0, 0, sizeof idat, 'I', 'D', 'A', 'T'};
+    want.insert(want.end(), idat, idat + sizeof idat);
+    std::vector<unsigned char> typed = {'I', 'D', 'A', 'T'};
+    typed.insert(typed.end(), idat, idat + sizeof idat);
+    uint32_t crc = png_crc32_update(0, typed.data(), typed.size());
+    for (int shift = 24; shift >= 0; shift -= 8)
+        want.push_back((unsigned char)(crc >> shift));
+    const unsigned char iend[] = {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82};
+    want.insert(want.end(), iend, iend + sizeof iend);
+    EXPECT_TRUE(read_bytes(file) == want);
+    png_report r = check_png(dir, file);
+    EXPECT_EQ(r.status, 0) << r.text;
+}
+
 TEST(HostCrc32, MatchesTheStandardCheckValuesAndChains)
 {
     EXPECT_EQ(png_crc32_update(0, "IEND", 4), 0xAE426082u);

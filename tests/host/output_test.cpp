@@ -275,6 +275,27 @@ TEST_F(HostAudioQueue, QueueOverTheLatencyBoundIsClearedBeforeNewSound)
     EXPECT_EQ(SDL_GetAudioDeviceStatus(host_audio_device), SDL_AUDIO_PAUSED);
 }
 
+// The bounds come from the format the device was opened with. Recorded here as 48,000 Hz stereo
+// 16-bit (192,000 bytes a second) while the real device and the stream stay at 55,555 Hz, so every
+// frame queues exactly 4 bytes and both bounds fall on whole frames: 28,800 and 11,520 bytes.
+TEST_F(HostAudioQueue, BoundsOfA48kHzDeviceAre28800And11520Bytes)
+{
+    host_audio_spec.freq = 48000;
+    host_queue_audio(frames, 2879); // 11,516 bytes
+    EXPECT_EQ(host_audio_started, 0);
+    host_queue_audio(frames, 1); // exactly 11,520 bytes: playback starts
+    EXPECT_EQ(host_audio_started, 1);
+    EXPECT_EQ(SDL_GetAudioDeviceStatus(host_audio_device), SDL_AUDIO_PLAYING);
+
+    SDL_PauseAudioDevice(host_audio_device, 1); // hold the queue still while it is measured
+    SDL_ClearQueuedAudio(host_audio_device);
+    host_queue_audio(frames, 7200); // exactly 28,800 bytes
+    host_queue_audio(frames, 1);    // 28,800 is not above the bound: kept
+    EXPECT_EQ(queued(), 28804u);
+    host_queue_audio(frames, 3); // 28,804 is: cleared before the new sound
+    EXPECT_EQ(queued(), 12u);
+}
+
 TEST_F(HostAudioQueue, MoreThanOnePieceIsDrainedIntoTheQueue)
 {
     host_audio_started = 1;
