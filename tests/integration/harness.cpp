@@ -92,6 +92,10 @@ run_result integ_run_game(const char* game, const char* program,
     if (faked) {
         argv = {"faketime", "-f", "2026-12-17 19:45:08"};
         environment.push_back("FAKETIME_DONT_FAKE_MONOTONIC=1");
+        // Under the sanitizer build the preloaded library comes before the sanitizer runtime.
+        const char* asan = getenv("ASAN_OPTIONS");
+        environment.push_back(std::string("ASAN_OPTIONS=") + (asan ? asan : "") +
+                              (asan && *asan ? ":" : "") + "verify_asan_link_order=0");
     }
     argv.push_back(std::string(INTEG_DIR) + "/" + game);
     argv.push_back("--rom-path");
