@@ -5,6 +5,8 @@
 //   $C00120  moveq #1,%d0 / rts, translated wrongly on purpose (it loads 2), for verification
 //   $C00130  move.w %d0,$3C0002 / rts (the video RAM data port, which moves its address on)
 //   $200010  move.w #$B000,%d0 / rts, made from bank 0 of the window
+//   $C00140  trap #15 / rts (the return address of TRAP is an entry of its own)
+//   $C00150  move.w #$2000,%sr / rts (so is the instruction after a status-register write)
 #include "generated/native_contract.h"
 #include "generated/program.h"
 #include "startup/runtime.h"
@@ -115,14 +117,53 @@ static void r_200010(void)
     op_rts();
 }
 
+static void r_c00140(void)
+{
+    switch (cpu_state.pc) {
+    case 0xC00140:
+        // trap #15: the exception entry charges its own 34 cycles
+        cpu_state.cycles += 4;
+        cpu_state.instructions += 1;
+        exec_exception(47, 0xC00142);
+        return;
+    case 0xC00142:
+        op_rts();
+        return;
+    default:
+        exec_fatal_entry(cpu_state.pc);
+    }
+}
+
+static void r_c00150(void)
+{
+    switch (cpu_state.pc) {
+    case 0xC00150:
+        // move.w #$2000,%sr: 12 cycles; leaves at once so that an interrupt can be taken
+        cpu_state.cycles += 12;
+        cpu_state.instructions += 1;
+        exec_write_sr(0x2000);
+        cpu_state.pc = 0xC00154;
+        return;
+    case 0xC00154:
+        op_rts();
+        return;
+    default:
+        exec_fatal_entry(cpu_state.pc);
+    }
+}
+
 const native_entry entry_table[] = {
     {0xC00100, r_c00100},
     {0xC00110, r_c00110},
     {0xC00120, r_c00120},
     {0xC00130, r_c00130},
     {0x200010, r_200010},
+    {0xC00140, r_c00140},
+    {0xC00142, r_c00140},
+    {0xC00150, r_c00150},
+    {0xC00154, r_c00150},
 };
-const uint64_t entry_count = 5;
+const uint64_t entry_count = 9;
 
 int main(int argc, char** argv)
 {

@@ -29,17 +29,18 @@ TEST(IntegrationNative, MixedRunEqualsTheInterpreterOnlyRun)
     run_result interp = run_native(dir, "interp", {"--interp"});
     ASSERT_EQ(mixed.status, 0) << mixed.stderr_text;
     ASSERT_EQ(interp.status, 0) << interp.stderr_text;
-    EXPECT_EQ(integ_count_lines(mixed.stderr_text, "[quillon] integ: 5 recompiled entry points"),
+    EXPECT_EQ(integ_count_lines(mixed.stderr_text, "[quillon] integ: 9 recompiled entry points"),
               1)
         << mixed.stderr_text;
     EXPECT_EQ(integ_count_lines(mixed.stderr_text, "interpreter only"), 0) << mixed.stderr_text;
     EXPECT_EQ(integ_count_lines(interp.stderr_text,
-                                "[quillon] integ: 5 recompiled entry points, interpreter only"),
+                                "[quillon] integ: 9 recompiled entry points, interpreter only"),
               1)
         << interp.stderr_text;
-    // Five routine calls per vertical blank, two instructions each.
-    EXPECT_EQ(integ_count_lines(mixed.stderr_text, "[exec] native blocks 50, native instructions "
-                                                   "100, interpreted instructions "),
+    // Five routine calls per vertical blank, two instructions each; four one-instruction calls
+    // at boot.
+    EXPECT_EQ(integ_count_lines(mixed.stderr_text, "[exec] native blocks 54, native instructions "
+                                                   "104, interpreted instructions "),
               1)
         << mixed.stderr_text;
     EXPECT_EQ(integ_count_lines(interp.stderr_text, "[exec] native blocks 0, native instructions "
@@ -58,6 +59,9 @@ TEST(IntegrationNative, MixedRunEqualsTheInterpreterOnlyRun)
     EXPECT_EQ(integ_hex(a, 20, 6, 2), 0x79) << "two words through the data port";
     EXPECT_EQ(integ_hex(a, 0, 8, 4), 0xB001) << "bank 1's code at $200010";
     EXPECT_EQ(integ_hex(a, 5, 8, 4), 0xB000) << "bank 0's code at $200010";
+    EXPECT_EQ(integ_hex(a, 0, 9, 8), 0xC00154) << "level 3 taken right after the SR write";
+    EXPECT_EQ(integ_hex(a, 10, 9, 8), 0xC00142) << "TRAP #15 saved the next instruction";
+    EXPECT_EQ(integ_hex(a, 20, 9, 2), 0x47) << "through vector 47 of the program ROM";
     EXPECT_TRUE(a.pixels == b.pixels) << "mixed and interpreter-only pictures differ";
 }
 
@@ -67,7 +71,7 @@ TEST(IntegrationNative, VerificationPassesTheCorrectRoutines)
     run_result plain = run_native(dir, "plain", {});
     run_result verified = run_native(dir, "verified", {"--verify"});
     ASSERT_EQ(verified.status, 0) << verified.stderr_text;
-    EXPECT_EQ(integ_count_lines(verified.stderr_text, "[verify] 50 blocks checked, 0 mismatches"),
+    EXPECT_EQ(integ_count_lines(verified.stderr_text, "[verify] 54 blocks checked, 0 mismatches"),
               1)
         << verified.stderr_text;
     EXPECT_EQ(integ_count_lines(verified.stderr_text, "MISMATCH"), 0) << verified.stderr_text;
@@ -88,7 +92,7 @@ TEST(IntegrationNative, VerificationCatchesTheWrongRoutine)
     run_result r = run_native(dir, "wrong", {"--verify", "--input", script});
     ASSERT_EQ(r.status, 0) << r.stderr_text;
     const std::string& e = r.stderr_text;
-    EXPECT_EQ(integ_count_lines(e, "[verify] 52 blocks checked, 2 mismatches"), 1) << e;
+    EXPECT_EQ(integ_count_lines(e, "[verify] 56 blocks checked, 2 mismatches"), 1) << e;
     EXPECT_EQ(integ_count_lines(e, "[verify] MISMATCH in block entered at $C00120 (2 "
                                    "instructions)"),
               2)
@@ -130,9 +134,10 @@ TEST(IntegrationNative, MissesListNamesTheTakeOverPoints)
     EXPECT_TRUE(has(0xC00280)) << "the vertical-blank handler";
     EXPECT_FALSE(has(0xC00100)) << "a translated entry is no miss";
     EXPECT_FALSE(has(0xC00110)) << "a translated entry is no miss";
+    EXPECT_FALSE(has(0xC00142)) << "a translated return address is no miss";
     EXPECT_TRUE(has(0x200010)) << "withheld while bank 1 is selected";
     for (unsigned long l : lines)
-        EXPECT_TRUE((l >= 0xC00000 && l < 0xC20000) || l == 0x200010 || l == 0x200014)
+        EXPECT_TRUE((l >= 0xC00000 && l < 0xC20000) || l == 0x200010)
             << std::hex << l;
     EXPECT_EQ(integ_count_lines(r.stderr_text, "[exec] " + std::to_string(lines.size()) +
                                                    " new entry points; " + list + " now lists " +

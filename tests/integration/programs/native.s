@@ -2,7 +2,9 @@
 | blank adds 0x0101 to a colour through $C00100 and makes it the backdrop through $C00110; with
 | button A held it also calls $C00120, whose translation is wrong on purpose. It also writes two
 | digits through the video RAM data port in $C00130, and calls $200010 in bank 0 (translated)
-| and in bank 1 (the same address, which must run in the interpreter).
+| and in bank 1 (the same address, which must run in the interpreter). At boot it lowers the
+| interrupt mask in $C00150 while the reset request is pending, and takes TRAP #15 in $C00140,
+| whose vector comes from the program ROM's page 0.
 
     .include "integ.inc"
 
@@ -18,7 +20,7 @@
     .long sys_fault
     .long sys_vblank
     .long sys_fault
-    .long sys_fault
+    .long sys_reset_irq
     .rept 4
     .long sys_fault
     .endr
@@ -36,14 +38,25 @@
     .org 0xB0                   | 0xC00130
     move.w  %d0,VRAM_DATA
     rts
+    .org 0xC0                   | 0xC00140
+    trap    #15
+    rts
+    .org 0xD0                   | 0xC00150
+    move.w  #0x2000,%sr
+    rts
 
     .org 0x100                  | 0xC00180
 sys_start:
-    move.w  #7,IRQ_ACK
     jsr     rep_init
     clr.l   VBLANKS
     move.l  #0x0123,COLOUR
-    move.w  #0x2000,%sr
+    moveq   #0,%d6
+    moveq   #0,%d7
+    jsr     0xC00150            | the reset request is taken as the mask drops
+    REPORT  %d6, 0, 9, l        | the PC the level-3 interrupt saved
+    jsr     0xC00140
+    REPORT  %d7, 10, 9, l       | the PC TRAP #15 saved
+    REPORT  %d2, 20, 9, b
 1:  stop    #0x2000
     move.b  %d0,WATCHDOG
     bra     1b
@@ -79,9 +92,24 @@ sys_vblank:
     REPORT  %d0, 0, 4, l
 1:  rte
 
+sys_reset_irq:
+    move.w  #1,IRQ_ACK
+    move.l  2(%sp),%d6
+    rte
+
+    .org 0x400                  | 0xC00480: TRAP #15, through the program ROM's vector 47
+sys_trap15:
+    move.l  2(%sp),%d7
+    moveq   #0x47,%d2
+    rte
+
 sys_fault:
     REPORT  #0xFA17, 30, 29
 1:  bra     1b
+
+    .section .game,"ax"
+    .org 0xBC                   | vector 47
+    .long sys_trap15
 
     .section .bank0,"ax"
     .org 0x10
