@@ -3,6 +3,11 @@
 // as X events reaching the input record through SDL's keyboard state.
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstring>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 #include <SDL_syswm.h>
@@ -13,6 +18,8 @@
 #include "host/host.h"
 #include "host/host_internal.h"
 #include "startup/runtime.h"
+
+extern char** environ;
 
 namespace {
 
@@ -95,6 +102,27 @@ protected:
     Window window = 0;
 };
 
+// The top-level window with the given title, or 0.
+Window find_window(Display* display, const char* title)
+{
+    Window root_return, parent, *children = nullptr;
+    unsigned int n = 0;
+    Window found = 0;
+    if (!XQueryTree(display, DefaultRootWindow(display), &root_return, &parent, &children, &n))
+        return 0;
+    for (unsigned int i = 0; i < n && !found; i++) {
+        char* name = nullptr;
+        if (XFetchName(display, children[i], &name) && name) {
+            if (strcmp(name, title) == 0)
+                found = children[i];
+            XFree(name);
+        }
+    }
+    if (children)
+        XFree(children);
+    return found;
+}
+
 TEST_F(HostWindowX11, WindowShowsTheTitleAndTheScaledPicture)
 {
     open();
@@ -175,6 +203,43 @@ TEST_F(HostWindowX11, FullscreenPlacementLetterboxesTo4By3)
     EXPECT_EQ(window_pixel(668, 390), 0x000000u);
     EXPECT_EQ(window_pixel(790, 200), 0x000000u);
     host_fullscreen = 0;
+}
+
+// The demo program in a window of its own: it opens with the game's title and runs until Escape,
+// which ends it with status 0.
+TEST_F(HostWindowX11, ProgramRunsInItsWindowUntilEscapeEndsItWithStatusZero)
+{
+    const char* argv[] = {HOST_DEMO_PATH, "--rom-path", HOST_DEMO_ROM_DIR, "--scale", "1",
+                          "--mute", nullptr};
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, HOST_DEMO_PATH, nullptr, nullptr, (char* const*)argv, environ), 0);
+    Window demo = 0;
+    for (int i = 0; i < 200 && !demo; i++) { // up to 10 s for the program to start
+        usleep(50 * 1000);
+        demo = find_window(display, "Quillon Demo");
+    }
+    int status = 0;
+    if (!demo) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        FAIL() << "no window titled Quillon Demo";
+    }
+    window = demo;
+    usleep(300 * 1000); // let it present some frames first
+    ASSERT_EQ(waitpid(pid, &status, WNOHANG), 0) << "the program ended by itself";
+    send_key(XK_Escape, true);
+    send_key(XK_Escape, false);
+    int waited = 0;
+    for (int i = 0; i < 200 && waited == 0; i++) {
+        usleep(50 * 1000);
+        waited = waitpid(pid, &status, WNOHANG);
+    }
+    if (waited == 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        FAIL() << "Escape did not end the run";
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
 }
 
 } // namespace
