@@ -78,6 +78,49 @@ TEST_F(BusIo, PortsReadActiveLow)
     EXPECT_TRUE(fake_calls.empty());
 }
 
+// Each control alone, read on every port: it clears its own bit and no other.
+TEST_F(BusIo, EachControlHasItsOwnBit)
+{
+    struct control_case {
+        const char* what;
+        uint8_t input_state::*field;
+        uint8_t value;
+        uint8_t ports[5];  // 0x300000, 0x300081, 0x320001, 0x340000, 0x380000
+    };
+    const uint32_t ports[5] = {0x300000, 0x300081, 0x320001, 0x340000, 0x380000};
+    const control_case cases[] = {
+        {"nothing", &input_state::test, 0, {0xFF, 0xBF, 0x3F, 0xFF, 0xFF}},
+        {"p1 up", &input_state::p1, INPUT_UP, {0xFE, 0xBF, 0x3F, 0xFF, 0xFF}},
+        {"p1 down", &input_state::p1, INPUT_DOWN, {0xFD, 0xBF, 0x3F, 0xFF, 0xFF}},
+        {"p1 left", &input_state::p1, INPUT_LEFT, {0xFB, 0xBF, 0x3F, 0xFF, 0xFF}},
+        {"p1 right", &input_state::p1, INPUT_RIGHT, {0xF7, 0xBF, 0x3F, 0xFF, 0xFF}},
+        {"p1 A", &input_state::p1, INPUT_A, {0xEF, 0xBF, 0x3F, 0xFF, 0xFF}},
+        {"p1 B", &input_state::p1, INPUT_B, {0xDF, 0xBF, 0x3F, 0xFF, 0xFF}},
+        {"p1 C", &input_state::p1, INPUT_C, {0xBF, 0xBF, 0x3F, 0xFF, 0xFF}},
+        {"p1 D", &input_state::p1, INPUT_D, {0x7F, 0xBF, 0x3F, 0xFF, 0xFF}},
+        {"p2 up", &input_state::p2, INPUT_UP, {0xFF, 0xBF, 0x3F, 0xFE, 0xFF}},
+        {"p2 right", &input_state::p2, INPUT_RIGHT, {0xFF, 0xBF, 0x3F, 0xF7, 0xFF}},
+        {"p2 D", &input_state::p2, INPUT_D, {0xFF, 0xBF, 0x3F, 0x7F, 0xFF}},
+        {"start1", &input_state::start1, 1, {0xFF, 0xBF, 0x3F, 0xFF, 0xFE}},
+        {"select1", &input_state::select1, 1, {0xFF, 0xBF, 0x3F, 0xFF, 0xFD}},
+        {"start2", &input_state::start2, 1, {0xFF, 0xBF, 0x3F, 0xFF, 0xFB}},
+        {"select2", &input_state::select2, 1, {0xFF, 0xBF, 0x3F, 0xFF, 0xF7}},
+        {"coin1", &input_state::coin1, 1, {0xFF, 0xBF, 0x3E, 0xFF, 0xFF}},
+        {"coin2", &input_state::coin2, 1, {0xFF, 0xBF, 0x3D, 0xFF, 0xFF}},
+        {"service", &input_state::service, 1, {0xFF, 0xBF, 0x3B, 0xFF, 0xFF}},
+        {"test", &input_state::test, 1, {0xFF, 0x3F, 0x3F, 0xFF, 0xFF}},
+        {"start1 as any nonzero byte", &input_state::start1, 0x80, {0xFF, 0xBF, 0x3F, 0xFF, 0xFE}},
+    };
+    for (const control_case& c : cases) {
+        input_state in;
+        memset(&in, 0, sizeof in);
+        in.*c.field = c.value;
+        io_set_inputs(&in);
+        for (int i = 0; i < 5; i++)
+            EXPECT_EQ(io_read8(ports[i]), c.ports[i]) << c.what << std::hex << ", port 0x" << ports[i];
+    }
+}
+
 TEST_F(BusIo, SoundReplyIsTheEvenByteOfItsBlock)
 {
     fake_audio_reply = 0x5A;

@@ -171,6 +171,42 @@ TEST_F(BusMap, BankWindowWrapsPageByPage)
         EXPECT_EQ(bus_read_pages[0x20 + k], prom.data() + (k * 0x10000) % 0x80000) << k;
 }
 
+// The bank offset and the page index are added before the wrap within the ROM beyond its
+// first MB, so a bank can start anywhere in that part and wrap in mid-window.
+TEST_F(BusMap, BankWindowPagesForRomsOfSeveralSizes)
+{
+    struct window_case {
+        uint64_t prom_size;
+        uint8_t bank;
+        uint32_t page;        // 0 to 15 within the window
+        uint32_t rom_offset;  // what that page shows
+    };
+    const window_case cases[] = {
+        {0x1A0000, 1, 0, 0x160000},  {0x1A0000, 1, 3, 0x190000},  {0x1A0000, 1, 4, 0x100000},
+        {0x1A0000, 1, 15, 0x110000}, {0x1A0000, 7, 0, 0x120000},
+        {0x500000, 3, 0, 0x400000},  {0x500000, 3, 15, 0x4F0000}, {0x500000, 4, 0, 0x100000},
+        {0x500000, 5, 0, 0x200000},  {0x500000, 5, 15, 0x2F0000},
+        {0x200000, 0, 15, 0x1F0000}, {0x200000, 3, 0, 0x100000},  {0x200000, 6, 9, 0x190000},
+        {0x110000, 6, 7, 0x100000},
+        {0x900000, 7, 15, 0x8F0000}, {0x900000, 2, 0, 0x300000},
+        // no banks: the window repeats the first MB as read entries 0-15 do
+        {0x30000, 5, 0, 0x00000},    {0x30000, 5, 4, 0x10000},    {0x30000, 5, 11, 0x20000},
+        {0x100000, 5, 15, 0xF0000},
+    };
+    for (const window_case& c : cases) {
+        SetUp();
+        start(c.prom_size);
+        test_write8(0x2FFFFF, c.bank);
+        uint32_t address = 0x200000 + c.page * 0x10000 + 0x1234;
+        EXPECT_EQ(bus_read_pages[0x20 + c.page], prom.data() + c.rom_offset)
+            << std::hex << "ROM 0x" << c.prom_size << ", bank " << (int)c.bank << ", page " << c.page;
+        EXPECT_EQ(test_read8(address), prom_byte(c.rom_offset + 0x1234)) << std::hex << address;
+        if (c.page > 0 && c.prom_size <= 0x100000) {
+            EXPECT_EQ(bus_read_pages[c.page], bus_read_pages[0x20 + c.page]);
+        }
+    }
+}
+
 TEST_F(BusMap, BackupRamLock)
 {
     start(0x300000);

@@ -91,6 +91,49 @@ TEST_F(BusRtc, StartsInModeZeroWithTheHostTimeLoaded)
     }
 }
 
+// Outside mode 1 the data output is the one-second signal, whatever the time register holds.
+TEST_F(BusRtc, DataOutputIsTheOneSecondSignalOutsideModeOne)
+{
+    const int modes[] = {0, 2, 3, 4, 8, 11, 12, 15};
+    const uint64_t registers[] = {0, 0xFFFFFFFFFFFFu};
+    for (int m : modes) {
+        for (uint64_t r : registers) {
+            command(m);
+            rtc_state.shift = r;
+            cpu_state.cycles = 5999999;
+            EXPECT_EQ(data_out(), 0) << "mode " << m << std::hex << ", register 0x" << r;
+            cpu_state.cycles = 6000000;
+            EXPECT_EQ(data_out(), 1) << "mode " << m << std::hex << ", register 0x" << r;
+            cpu_state.cycles = 0;
+        }
+    }
+    command(1);
+    rtc_state.shift = 1;
+    EXPECT_EQ(data_out(), 1);
+    cpu_state.cycles = 6000000;
+    rtc_state.shift = 0;
+    EXPECT_EQ(data_out(), 0);
+}
+
+TEST_F(BusRtc, InitClearsThePinsAndTheCommand)
+{
+    command(9);
+    clock_in(1);
+    io_write8(0x380051, 0x07);  // both pins high, command and mode 12
+    ASSERT_EQ(rtc_state.mode, 12);
+    fake_local_time = fake_calendar(2024, 2, 29, 4, 23, 59, 58);
+    io_init(1);
+    EXPECT_EQ(rtc_state.prev_clock, 0u);
+    EXPECT_EQ(rtc_state.prev_strobe, 0u);
+    EXPECT_EQ(rtc_state.command, 0);
+    EXPECT_EQ(rtc_state.mode, 0);
+    EXPECT_EQ(rtc_state.pulse_half_period, 93750);
+    EXPECT_EQ(rtc_state.shift, 0x242429235958u);
+    // the first rising clock edge after init shifts the command
+    io_write8(0x380051, 0x03);
+    EXPECT_EQ(rtc_state.command, 0x8);
+}
+
 TEST_F(BusRtc, TimeReadsOutBitByBit)
 {
     fake_local_time = fake_calendar(2026, 12, 17, 4, 19, 45, 8);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "bus/bus.h"
@@ -73,6 +74,11 @@ TEST_F(BusSlow, RegionDispatchAndByteLanes)
         {{READ16, 0x7FFFFE, 0x0000}, {{"video_palette_read", 0x7FFFFE, 0}}},
         {{WRITE8, 0x7FFFFF, 0x5C},
          {{"video_palette_read", 0x7FFFFE, 0}, {"video_palette_write", 0x7FFFFE, 0x005C}}},
+        {{WRITE8, 0x400246, 0x5A},
+         {{"video_palette_read", 0x400246, 0}, {"video_palette_write", 0x400246, 0x5ADE}}},
+        {{READ8, 0x400247, 0xDE}, {{"video_palette_read", 0x400246, 0}}},
+        {{READ8, 0x600246, 0xC0}, {{"video_palette_read", 0x600246, 0}}},
+        {{READ16, 0x5FE246, 0xC0DE}, {{"video_palette_read", 0x5FE246, 0}}},
         // input/output: two byte accesses, the even address first
         {{WRITE16, 0x320000, 0x1234}, {{"audio_write_command", 0, 0x12}}},
         {{WRITE8, 0x320001, 0x34}, {}},
@@ -98,6 +104,7 @@ TEST_F(BusSlow, RegionDispatchAndByteLanes)
     for (const dispatch_case& c : cases) {
         fake_calls.clear();
         fake_video_chip_word = 0xBEEF;
+        fake_palette[0x123] = 0xC0DE;  // the word at 0x400246 and its mirrors
         fake_audio_reply = 0x66;
         uint16_t got = 0;
         perform(c.a, &got);
@@ -148,22 +155,33 @@ TEST_F(BusSlow, PeekReadsTheMapAndNothingElse)
         uint16_t value;
     };
     const peek_case cases[] = {
-        {0x3C0000, 0xFFFF}, {0x400000, 0xFFFF}, {0x320000, 0xFFFF}, {0x300001, 0xFFFF},
-        {0x800000, 0xFFFF}, {0x000081, prom_word(0x80)}, {0x1000080, prom_word(0x80)},
-        {0xFF200003, prom_word(0x100002)}, {0xC10000, sys_word(0x10000)},
+        // devices and ports: no page, so open bus, and no device is called
+        {0x3C0000, 0xFFFF}, {0x3DFFFE, 0xFFFF}, {0x400000, 0xFFFF}, {0x7FFFFE, 0xFFFF},
+        {0x320000, 0xFFFF}, {0x300001, 0xFFFF}, {0x3A0002, 0xFFFF}, {0x380050, 0xFFFF},
+        {0x800000, 0xFFFF}, {0xE00000, 0xFFFF}, {0xFFFFFE, 0xFFFF},
+        // memory through every kind of page, the address cut to 24 bits with bit 0 dropped
+        {0x000000, sys_word(0)}, {0x000081, prom_word(0x80)}, {0x1000080, prom_word(0x80)},
+        {0xFF200003, prom_word(0x100002)}, {0x2FFFF0, prom_word(0x1FFFF0)},
+        {0xC10000, sys_word(0x10000)}, {0x1F0011, 0xABCD}, {0xD80020, 0x1234},
     };
     fake_palette[0] = 0x1234;
     fake_video_chip_word = 0x5678;
-    for (const peek_case& c : cases)
-        EXPECT_EQ(bus_peek16(c.address), c.value) << std::hex << c.address;
-    EXPECT_TRUE(fake_calls.empty());
-
-    bus_log_begin();
-    EXPECT_EQ(bus_peek16(0x000080), prom_word(0x80));
-    EXPECT_EQ(bus_peek16(0x3C0000), 0xFFFF);
+    fake_audio_reply = 0x9A;
+    bus_work_ram[0x10] = 0xAB;
+    bus_work_ram[0x11] = 0xCD;
+    bus_backup_ram[0x20] = 0x12;
+    bus_backup_ram[0x21] = 0x34;
+    for (int logging = 0; logging < 2; logging++) {
+        if (logging)
+            bus_log_begin();
+        for (const peek_case& c : cases)
+            EXPECT_EQ(bus_peek16(c.address), c.value) << std::hex << c.address << " logging " << logging;
+        EXPECT_TRUE(fake_calls.empty());
+    }
     bus_log_entry* entries;
     EXPECT_EQ(bus_log_end(&entries), 0u);
-    EXPECT_TRUE(fake_calls.empty());
+    EXPECT_EQ(bus_read_pages[0], bus_vector_page) << "a peek of a latch address switches nothing";
+    EXPECT_EQ(bus_bank_offset, 0u);
 }
 
 TEST_F(BusSlow, LogRecordsEveryAccessInOrderWithItsValue)
@@ -204,6 +222,39 @@ TEST_F(BusSlow, LogRecordsEveryAccessInOrderWithItsValue)
     EXPECT_EQ(fake_calls, devices);
     EXPECT_EQ(bus_read_pages[0x10], bus_work_ram) << "the map is back after the log";
     EXPECT_EQ(bus_write_pages[0x10], bus_work_ram);
+}
+
+// A long access is the caller's two word accesses; the log keeps them as two entries in the
+// order made, and widens bytes with zeros whatever their top bit.
+TEST_F(BusSlow, LogWidensValuesAndKeepsLongAccessesAsTwoWords)
+{
+    fake_palette[0x10] = 0x8081;  // the word at 0x400020
+    fake_palette[0x11] = 0xF0F1;
+    bus_work_ram[0xF0] = 0xFE;
+    bus_log_begin();
+    uint8_t open = test_read8(0x800001);
+    uint8_t colour = test_read8(0x400021);
+    uint8_t ram = test_read8(0x1000F0);
+    test_write16(0x100040, 0x1122);  // a long write, high word first
+    test_write16(0x100042, 0x3344);
+    test_write16(0x100046, 0x5566);  // a long store to a pre-decremented address, low word first
+    test_write16(0x100044, 0x7788);
+    uint32_t palette_long = (uint32_t)test_read16(0x400020) << 16 | test_read16(0x400022);
+    bus_log_entry* entries;
+    size_t n = bus_log_end(&entries);
+
+    EXPECT_EQ(open, 0xFF);
+    EXPECT_EQ(colour, 0x81);
+    EXPECT_EQ(ram, 0xFE);
+    EXPECT_EQ(palette_long, 0x8081F0F1u);
+    const std::vector<bus_log_entry> expected = {
+        {0, 1, 0x800001, 0xFF},   {0, 1, 0x400021, 0x81},   {0, 1, 0x1000F0, 0xFE},
+        {1, 2, 0x100040, 0x1122}, {1, 2, 0x100042, 0x3344}, {1, 2, 0x100046, 0x5566},
+        {1, 2, 0x100044, 0x7788}, {0, 2, 0x400020, 0x8081}, {0, 2, 0x400022, 0xF0F1},
+    };
+    EXPECT_EQ(std::vector<bus_log_entry>(entries, entries + n), expected);
+    const uint8_t ram_after[] = {0x11, 0x22, 0x33, 0x44, 0x77, 0x88, 0x55, 0x66};
+    EXPECT_EQ(memcmp(bus_work_ram + 0x40, ram_after, sizeof ram_after), 0);
 }
 
 TEST_F(BusSlow, NothingIsLoggedWhileTheLogIsOff)
