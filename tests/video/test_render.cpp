@@ -259,6 +259,126 @@ TEST_F(VideoRender, ChainsAcrossEntryBlocksAndTheLastEntry) {
     EXPECT_EQ(render(0), expected);
 }
 
+TEST_F(VideoRender, ChainedXRunsThroughTheInvisibleRangeAndWrapsToZero) {
+    // Head at 464 and followers at 480 and 496 count but draw nothing; the next follower wraps
+    // to 0, and the one after it (h = 3: columns 2, 4, 8, 12) follows at 16.
+    sprite(0, 464, 16, 1, 15);
+    for (uint32_t n = 1; n <= 4; n++) {
+        video_vram[VIDEO_SPRITE_SHRINK + n] = n == 4 ? 0x0300 : 0x0F00;
+        video_vram[VIDEO_SPRITE_Y + n] = 0x0040;
+        video_vram[VIDEO_SPRITE_X + n] = 100 << 7; // not read
+    }
+    for (uint32_t n = 0; n <= 4; n++) map(n, 0, LINES, static_cast<uint16_t>((n + 1) << 8));
+    Row expected = backdrop_row();
+    expect_lines_tile(&expected, 0, 4, 0);
+    expected[16] = colour(0x51), expected[17] = colour(0x51);
+    expected[18] = colour(0x59), expected[19] = colour(0x59);
+    EXPECT_EQ(render(0), expected);
+}
+
+TEST_F(VideoRender, ShrunkSpritesWrapFrom511ToZero) {
+    map(0, 0, RAMP, 0x0200);
+    const struct {
+        uint32_t x, h, hflip;
+        std::vector<std::pair<int, int>> pixels; // (screen x, source column)
+    } cases[] = {
+        // h = 7 draws the even columns: 0 and 2 land on 510 and 511, then 4-14 on 0-5.
+        {510, 7, 0, {{0, 4}, {1, 6}, {2, 8}, {3, 10}, {4, 12}, {5, 14}}},
+        {510, 7, 1, {{0, 11}, {1, 9}, {2, 7}, {3, 5}, {4, 3}, {5, 1}}},
+        // h = 3 draws columns 2, 4, 8 and 12: only the last reaches pixel 0.
+        {509, 3, 0, {{0, 12}}},
+        {509, 3, 1, {{0, 3}}},
+        {511, 0, 0, {}},
+        {319, 0, 0, {{319, 8}}},
+        {319, 15, 1, {{319, 15}}},
+    };
+    for (const auto& c : cases) {
+        sprite(0, c.x, 16, 1, c.h);
+        map(0, 0, RAMP, static_cast<uint16_t>(0x0200 | c.hflip));
+        Row expected = backdrop_row();
+        for (const auto& p : c.pixels) expected[p.first] = colour(0x20 + p.second);
+        EXPECT_EQ(render(0), expected) << c.x << " h " << c.h << " flip " << c.hflip;
+    }
+}
+
+TEST_F(VideoRender, ChainedFollowersCountTowardThe96) {
+    // Head 0 with followers 1-9 at x 250-259; head 10 at x 0 with followers 11-105 at x 1-95,
+    // all one column wide (source column 8, value 8) under palette n; head 106 at x 200.
+    const struct {
+        uint32_t head0_top;
+        uint32_t last_drawn; // entries 10 to last_drawn draw; the 97th found and later do not
+        bool first_group_drawn;
+    } cases[] = {{100, 105, false}, {16, 95, true}};
+    for (const auto& c : cases) {
+        video_chip_reset();
+        sprite(0, 250, c.head0_top, 1, 0);
+        sprite(10, 0, 16, 1, 0);
+        sprite(106, 200, 16, 1, 15);
+        for (uint32_t n = 0; n <= 106; n++) {
+            map(n, 0, RAMP, static_cast<uint16_t>(n << 8));
+            if (n == 0 || n == 10 || n == 106) continue;
+            video_vram[VIDEO_SPRITE_SHRINK + n] = 0x00FF;
+            video_vram[VIDEO_SPRITE_Y + n] = 0x0040 | 0x3F; // chained; size not read
+            video_vram[VIDEO_SPRITE_X + n] = 300 << 7;      // not read
+        }
+        Row expected = backdrop_row();
+        if (c.first_group_drawn)
+            for (uint32_t n = 0; n <= 9; n++) expected[250 + n] = colour(n * 16 + 8);
+        for (uint32_t n = 10; n <= c.last_drawn; n++) expected[n - 10] = colour(n * 16 + 8);
+        EXPECT_EQ(render(0), expected) << c.head0_top;
+    }
+}
+
+TEST_F(VideoRender, VerticalFlipTurnsLinesNotTiles) {
+    const struct {
+        uint32_t top, size;
+        uint16_t flips; // attribute bits 0-1
+        int scanline;
+        uint32_t tile; // map slot shown, its palette slot + 1
+        int line;
+    } cases[] = {
+        {16, 2, 2, 16, 0, 15}, {16, 2, 2, 31, 0, 0}, {16, 2, 2, 32, 1, 15}, {16, 2, 2, 47, 1, 0},
+        {16, 2, 3, 20, 0, 11},
+        // Second half of a 32-tile sprite: row 243 is zoom tile 15 line 3, inverted to tile 16
+        // line 12, and the vertical flip turns the line back to 3.
+        {260, 32, 0, 16, 16, 12}, {260, 32, 2, 16, 16, 3}, {260, 32, 3, 16, 16, 3},
+    };
+    for (const auto& c : cases) {
+        video_chip_reset();
+        sprite(0, 40, c.top, c.size, 15);
+        for (uint32_t t = 0; t < 32; t++)
+            map(0, t, LINES, static_cast<uint16_t>(((t + 1) << 8) | c.flips));
+        Row expected = backdrop_row();
+        expect_lines_tile(&expected, 40, c.tile + 1, c.line, c.flips & 1);
+        EXPECT_EQ(render(c.scanline - 16), expected)
+            << c.top << " flips " << c.flips << " scanline " << c.scanline;
+    }
+}
+
+TEST_F(VideoRender, EverySizeAbove32IsOnEveryLine) {
+    // Top 300, v = 3, scanline S: d = S + 212 (mod 512) folds by eight rows.
+    map(0, 0, LINES, 0x0100);
+    map(0, 31, LINES, 0x0200);
+    const struct {
+        int scanline;
+        int pal, line;
+    } cases[] = {
+        {16, 2, 12},  // d 228: 228 mod 8 = 4 falls to row 3, inverted
+        {20, 1, 0},   // d 232: row 0
+        {50, 2, 14},  // d 262: inverted row 249 folds to 1, still inverted
+        {100, 1, 0},  // d 312: inverted row 199 folds to 7, falling to row 0 not inverted
+        {239, 1, 3},  // d 451: inverted row 60 folds to 4, falling to row 3 not inverted
+    };
+    for (uint32_t size : {33u, 40u, 63u}) {
+        sprite(0, 64, 300, size, 15, 3);
+        for (const auto& c : cases) {
+            Row expected = backdrop_row();
+            expect_lines_tile(&expected, 64, c.pal, c.line);
+            EXPECT_EQ(render(c.scanline - 16), expected) << size << " " << c.scanline;
+        }
+    }
+}
+
 TEST_F(VideoRender, HorizontalShrinkTable) {
     static const char* const drawn[16] = {
         "0000000010000000", "0000100010000000", "0000100010001000", "0010100010001000",
@@ -443,6 +563,18 @@ TEST_F(VideoRender, FixLayerCoversSpritesAndKeepsTransparentPixels) {
     expected[16] = colour(0x5C);
     expected[23] = colour(0x55);
     EXPECT_EQ(render(19), expected);
+}
+
+TEST_F(VideoRender, FixLinesWithOneOpaquePixelAnywhere) {
+    // System tile 9, line 5: only pixel k opaque, value k + 1; in columns 0, 17 and 39.
+    for (int k = 0; k < 8; k++) {
+        memset(video_system_fix_tiles + 9 * 64, 0, 64);
+        video_system_fix_tiles[9 * 64 + 5 * 8 + k] = static_cast<uint8_t>(k + 1);
+        for (uint32_t c : {0u, 17u, 39u}) fix(c, 3, 0xA009); // map row 3: scanlines 24-31
+        Row expected = backdrop_row();
+        for (int c : {0, 17, 39}) expected[8 * c + k] = colour(0xA0 + k + 1);
+        EXPECT_EQ(render(29 - 16), expected) << k;
+    }
 }
 
 TEST_F(VideoRender, FixMapRowsZeroOneThirtyAndThirtyOneAreNeverShown) {
