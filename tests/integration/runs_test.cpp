@@ -168,6 +168,33 @@ TEST(IntegrationRuns, ScreenshotRequestsOutsideTheRunAreNeverWritten)
     EXPECT_LT(first, second) << "written in command-line order";
 }
 
+TEST(IntegrationRuns, WindowedRunWithSoundDeviceEqualsTheHeadlessRun)
+{
+    std::string dir = integ_out_dir();
+    std::vector<std::string> env = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"};
+    run_result headless = integ_run("sound", {"--headless", "--frames", "14", "--screenshot",
+                                              "13:" + dir + "/h.png", "--wav", dir + "/h.wav"},
+                                    false, env);
+    run_result windowed = integ_run("sound", {"--frames", "14", "--scale", "1", "--screenshot",
+                                              "13:" + dir + "/w.png", "--wav", dir + "/w.wav"},
+                                    false, env);
+    run_result muted = integ_run("sound", {"--frames", "14", "--mute", "--screenshot",
+                                           "13:" + dir + "/m.png", "--wav", dir + "/m.wav"},
+                                 false, env);
+    ASSERT_EQ(headless.status, 0) << headless.stderr_text;
+    ASSERT_EQ(windowed.status, 0) << windowed.stderr_text;
+    ASSERT_EQ(muted.status, 0) << muted.stderr_text;
+    std::string h[2], w[2], m[2];
+    for (int i = 0; i < 2; i++) {
+        const char* ext = i ? ".wav" : ".png";
+        ASSERT_EQ(integ_read_file(dir + "/h" + ext, &h[i]), 0);
+        ASSERT_EQ(integ_read_file(dir + "/w" + ext, &w[i]), 0);
+        ASSERT_EQ(integ_read_file(dir + "/m" + ext, &m[i]), 0);
+        EXPECT_TRUE(h[i] == w[i]) << ext << " differs between headless and windowed runs";
+        EXPECT_TRUE(h[i] == m[i]) << ext << " differs between headless and muted runs";
+    }
+}
+
 TEST(IntegrationRuns, VerifyWithoutRoutinesChecksNothing)
 {
     run_result r = integ_run("boot", {"--headless", "--frames", "2", "--verify"});
