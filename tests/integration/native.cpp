@@ -7,6 +7,8 @@
 //   $200010  move.w #$B000,%d0 / rts, made from bank 0 of the window
 //   $C00140  trap #15 / rts (the return address of TRAP is an entry of its own)
 //   $C00150  move.w #$2000,%sr / rts (so is the instruction after a status-register write)
+//   $C00160  move.b %d0,$3A001D / move.b #1,$2FFFFF / rts: backup RAM unlocked, bank 1, both
+//            map changes that must outlive the access log of a verified call
 #include "generated/native_contract.h"
 #include "generated/program.h"
 #include "startup/runtime.h"
@@ -152,6 +154,32 @@ static void r_c00150(void)
     }
 }
 
+static void write8(uint32_t a, uint8_t v)
+{
+    uint8_t* page = bus_write_pages[(a >> 16) & 0xFF];
+    if (page)
+        page[a & 0xFFFF] = v;
+    else
+        bus_write8(a & 0xFFFFFF, v);
+}
+
+static void r_c00160(void)
+{
+    if (cpu_state.pc != 0xC00160)
+        exec_fatal_entry(cpu_state.pc);
+    // move.b %d0,$3A001D: 16 cycles
+    cpu_state.cycles += 16;
+    cpu_state.instructions += 1;
+    set_nz_clear_vc(cpu_state.d[0] & 0xFF, 8);
+    write8(0x3A001D, (uint8_t)cpu_state.d[0]);
+    // move.b #1,$2FFFFF: 20 cycles
+    cpu_state.cycles += 20;
+    cpu_state.instructions += 1;
+    set_nz_clear_vc(1, 8);
+    write8(0x2FFFFF, 1);
+    op_rts();
+}
+
 const native_entry entry_table[] = {
     {0xC00100, r_c00100},
     {0xC00110, r_c00110},
@@ -162,8 +190,9 @@ const native_entry entry_table[] = {
     {0xC00142, r_c00140},
     {0xC00150, r_c00150},
     {0xC00154, r_c00150},
+    {0xC00160, r_c00160},
 };
-const uint64_t entry_count = 9;
+const uint64_t entry_count = 10;
 
 int main(int argc, char** argv)
 {

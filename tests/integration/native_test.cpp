@@ -29,18 +29,18 @@ TEST(IntegrationNative, MixedRunEqualsTheInterpreterOnlyRun)
     run_result interp = run_native(dir, "interp", {"--interp"});
     ASSERT_EQ(mixed.status, 0) << mixed.stderr_text;
     ASSERT_EQ(interp.status, 0) << interp.stderr_text;
-    EXPECT_EQ(integ_count_lines(mixed.stderr_text, "[quillon] integ: 9 recompiled entry points"),
+    EXPECT_EQ(integ_count_lines(mixed.stderr_text, "[quillon] integ: 10 recompiled entry points"),
               1)
         << mixed.stderr_text;
     EXPECT_EQ(integ_count_lines(mixed.stderr_text, "interpreter only"), 0) << mixed.stderr_text;
     EXPECT_EQ(integ_count_lines(interp.stderr_text,
-                                "[quillon] integ: 9 recompiled entry points, interpreter only"),
+                                "[quillon] integ: 10 recompiled entry points, interpreter only"),
               1)
         << interp.stderr_text;
-    // Five routine calls per vertical blank, two instructions each; four one-instruction calls
-    // at boot.
-    EXPECT_EQ(integ_count_lines(mixed.stderr_text, "[exec] native blocks 54, native instructions "
-                                                   "104, interpreted instructions "),
+    // Five routine calls per vertical blank, two instructions each; at boot four calls of one
+    // instruction and one of three.
+    EXPECT_EQ(integ_count_lines(mixed.stderr_text, "[exec] native blocks 55, native instructions "
+                                                   "107, interpreted instructions "),
               1)
         << mixed.stderr_text;
     EXPECT_EQ(integ_count_lines(interp.stderr_text, "[exec] native blocks 0, native instructions "
@@ -62,6 +62,8 @@ TEST(IntegrationNative, MixedRunEqualsTheInterpreterOnlyRun)
     EXPECT_EQ(integ_hex(a, 0, 9, 8), 0xC00154) << "level 3 taken right after the SR write";
     EXPECT_EQ(integ_hex(a, 10, 9, 8), 0xC00142) << "TRAP #15 saved the next instruction";
     EXPECT_EQ(integ_hex(a, 20, 9, 2), 0x47) << "through vector 47 of the program ROM";
+    EXPECT_EQ(integ_hex(a, 0, 10, 8), 0x424E4B31) << "bank 1 selected by the routine";
+    EXPECT_EQ(integ_hex(a, 10, 10, 2), 0x5C) << "backup RAM unlocked by the routine";
     EXPECT_TRUE(a.pixels == b.pixels) << "mixed and interpreter-only pictures differ";
 }
 
@@ -71,14 +73,16 @@ TEST(IntegrationNative, VerificationPassesTheCorrectRoutines)
     run_result plain = run_native(dir, "plain", {});
     run_result verified = run_native(dir, "verified", {"--verify"});
     ASSERT_EQ(verified.status, 0) << verified.stderr_text;
-    EXPECT_EQ(integ_count_lines(verified.stderr_text, "[verify] 54 blocks checked, 0 mismatches"),
+    EXPECT_EQ(integ_count_lines(verified.stderr_text, "[verify] 55 blocks checked, 0 mismatches"),
               1)
         << verified.stderr_text;
     EXPECT_EQ(integ_count_lines(verified.stderr_text, "MISMATCH"), 0) << verified.stderr_text;
-    std::string a, b;
-    ASSERT_EQ(integ_read_file(dir + "/plain.png", &a), 0);
-    ASSERT_EQ(integ_read_file(dir + "/verified.png", &b), 0);
-    EXPECT_TRUE(a == b) << "verification changed what the machine did";
+    picture a, b;
+    ASSERT_EQ(integ_read_png(dir + "/plain.png", &a), 0);
+    ASSERT_EQ(integ_read_png(dir + "/verified.png", &b), 0);
+    EXPECT_EQ(integ_hex(b, 0, 10, 8), 0x424E4B31) << "the bank switch outlived the access log";
+    EXPECT_EQ(integ_hex(b, 10, 10, 2), 0x5C) << "the unlock outlived the access log";
+    EXPECT_TRUE(a.pixels == b.pixels) << "verification changed what the machine did";
 }
 
 TEST(IntegrationNative, VerificationCatchesTheWrongRoutine)
@@ -92,7 +96,7 @@ TEST(IntegrationNative, VerificationCatchesTheWrongRoutine)
     run_result r = run_native(dir, "wrong", {"--verify", "--input", script});
     ASSERT_EQ(r.status, 0) << r.stderr_text;
     const std::string& e = r.stderr_text;
-    EXPECT_EQ(integ_count_lines(e, "[verify] 56 blocks checked, 2 mismatches"), 1) << e;
+    EXPECT_EQ(integ_count_lines(e, "[verify] 57 blocks checked, 2 mismatches"), 1) << e;
     EXPECT_EQ(integ_count_lines(e, "[verify] MISMATCH in block entered at $C00120 (2 "
                                    "instructions)"),
               2)

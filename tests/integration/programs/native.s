@@ -4,7 +4,8 @@
 | digits through the video RAM data port in $C00130, and calls $200010 in bank 0 (translated)
 | and in bank 1 (the same address, which must run in the interpreter). At boot it lowers the
 | interrupt mask in $C00150 while the reset request is pending, and takes TRAP #15 in $C00140,
-| whose vector comes from the program ROM's page 0.
+| whose vector comes from the program ROM's page 0; $C00160 unlocks the backup RAM and selects
+| bank 1, and the interpreted code looks at both.
 
     .include "integ.inc"
 
@@ -44,6 +45,10 @@
     .org 0xD0                   | 0xC00150
     move.w  #0x2000,%sr
     rts
+    .org 0xE0                   | 0xC00160
+    move.b  %d0,LATCH_BKP_OPEN
+    move.b  #1,BANK_REG
+    rts
 
     .org 0x100                  | 0xC00180
 sys_start:
@@ -57,6 +62,14 @@ sys_start:
     jsr     0xC00140
     REPORT  %d7, 10, 9, l       | the PC TRAP #15 saved
     REPORT  %d2, 20, 9, b
+    jsr     0xC00160
+    move.l  0x200000,%d3        | bank 1
+    move.b  #0x5C,BACKUP_RAM+0x100
+    move.b  BACKUP_RAM+0x100,%d4
+    move.b  #0,BANK_REG
+    move.b  %d0,LATCH_BKP_LOCK
+    REPORT  %d3, 0, 10, l
+    REPORT  %d4, 10, 10, b
 1:  stop    #0x2000
     move.b  %d0,WATCHDOG
     bra     1b
@@ -112,10 +125,12 @@ sys_fault:
     .long sys_trap15
 
     .section .bank0,"ax"
+    .long 0x424E4B30            | "BNK0"
     .org 0x10
     move.w  #0xB000,%d0
     rts
     .section .bank1,"ax"
+    .long 0x424E4B31            | "BNK1"
     .org 0x10
     move.w  #0xB001,%d0
     rts
