@@ -7,7 +7,7 @@
 #include <cstring>
 
 // Files are sized through a signed 32-bit position; anything of 2 GiB or more is refused.
-static const long ROM_MAX_FILE = 0x7FFFFFFF;
+static const long ROM_MAX_FILE = 0x7FFFFFFF;  // the largest size that is read
 
 // Joins dir and name with "/" into buf; a path that does not fit is refused (it could name
 // another file if cut short).
@@ -32,7 +32,7 @@ unsigned char* rom_read_file(const char* dir, const char* name, size_t* size)
     long length = -1;
     if (fseek(f, 0, SEEK_END) == 0)
         length = ftell(f);
-    if (length < 0 || length >= ROM_MAX_FILE || fseek(f, 0, SEEK_SET) != 0) {
+    if (length < 0 || length > ROM_MAX_FILE || fseek(f, 0, SEEK_SET) != 0) {
         fclose(f);
         return nullptr;
     }

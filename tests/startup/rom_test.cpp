@@ -4,6 +4,10 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "startup/rom.h"
 #include "test_files.h"
 
@@ -76,6 +80,93 @@ TEST_F(RomTest, PathsThatDoNotFitAreRefusedNotCut)
     EXPECT_EQ(err, "error: cannot open " + dir + "/" + long_name + "\n");
     // A directory is not a readable file.
     EXPECT_EQ(quiet([&] { return rom_read_file("/", "tmp", &size); }), nullptr);
+}
+
+TEST_F(RomTest, JoinedPathsUpTo1023CharactersAreOpened)
+{
+    // Nested directories bring dir/sub.../name to exactly 1,023 and 1,024 characters.
+    std::string deep = dir;
+    while (deep.size() < 900) {
+        deep += "/" + std::string(100, 'd');
+        ASSERT_EQ(mkdir(deep.c_str(), 0700), 0);
+    }
+    std::string name(1023 - deep.size() - 1, 'f');
+    write_bytes(deep + "/" + name, {5, 6, 7});
+    size_t size = 0;
+    unsigned char* data = quiet([&] { return rom_read_file(deep.c_str(), name.c_str(), &size); });
+    ASSERT_NE(data, nullptr) << err;
+    EXPECT_EQ(size, 3u);
+    free(data);
+    std::string longer = name + "f";
+    write_bytes(deep + "/" + longer, {5, 6, 7});
+    EXPECT_EQ(quiet([&] { return rom_read_file(deep.c_str(), longer.c_str(), &size); }), nullptr);
+    EXPECT_EQ(err, "error: cannot open " + deep + "/" + longer + "\n");
+}
+
+TEST_F(RomTest, FilesOfTwoGibibytesOrMoreAreRefusedSilently)
+{
+    // Sparse files: only the one that fits a signed 32-bit size is read.
+    struct { off_t length; bool read; } cases[] = {
+        {0x7FFFFFFF, true},
+        {0x80000000, false},
+        {0x100000010, false},
+    };
+    for (const auto& c : cases) {
+        std::string path = file("big.bin");
+        write_bytes(path, {});
+        ASSERT_EQ(truncate(path.c_str(), c.length), 0);
+        size_t size = 1;
+        unsigned char* data = quiet([&] { return rom_read_file(dir.c_str(), "big.bin", &size); });
+        EXPECT_EQ(data != nullptr, c.read) << c.length;
+        EXPECT_EQ(size, c.read ? (size_t)c.length : 1u) << c.length;
+        EXPECT_EQ(err, "") << c.length;
+        free(data);
+        unlink(path.c_str());
+    }
+}
+
+// With the address space capped just above what the process uses, a large buffer cannot be had;
+// each loader then returns null as for a failed read. Runs in a child process (death test).
+int loaders_under_memory_cap(const char* dir)
+{
+    long pages = 0;
+    FILE* statm = fopen("/proc/self/statm", "r");
+    if (!statm || fscanf(statm, "%ld", &pages) != 1)
+        return 10;
+    fclose(statm);
+    rlimit cap;
+    cap.rlim_cur = cap.rlim_max = (rlim_t)pages * (rlim_t)sysconf(_SC_PAGESIZE) + (64 << 20);
+    if (setrlimit(RLIMIT_AS, &cap) != 0)
+        return 11;
+    size_t size = 7;
+    if (rom_read_file(dir, "huge.bin", &size) || size != 7)
+        return 1;
+    // Regions too large to be had, each with a small file that would be copied into it.
+    game_descriptor g = {};
+    g.program_size = 0x40000000;
+    g.program_roms[0] = {"p1.bin", 0, 0, 0x10, 0};
+    if (rom_load_program(dir, &g))
+        return 2;
+    g.sprite_size = 0x40000000;
+    g.sprite_roms[0] = {"c1.bin", "c2.bin"};
+    if (rom_load_sprites(dir, &g))
+        return 3;
+    return 0;
+}
+
+TEST_F(RomTest, FailedAllocationsAreFailedReads)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer reserves the address space itself";
+#endif
+    std::string path = file("huge.bin");
+    write_bytes(path, {});
+    ASSERT_EQ(truncate(path.c_str(), 0x40000000), 0); // 1 GiB, sparse
+    write_bytes(file("p1.bin"), pattern_bytes(0x10, 0));
+    write_bytes(file("c1.bin"), pattern_bytes(0x10, 0));
+    write_bytes(file("c2.bin"), pattern_bytes(0x10, 0));
+    // Nothing printed: the files open, only the memory is missing.
+    EXPECT_EXIT(exit(loaders_under_memory_cap(dir.c_str())), testing::ExitedWithCode(0), "^$");
 }
 
 TEST_F(RomTest, ProgramLayoutCopiesAndSwaps)
