@@ -9,6 +9,8 @@
 //   $C00150  move.w #$2000,%sr / rts (so is the instruction after a status-register write)
 //   $C00160  move.b %d0,$3A001D / move.b #1,$2FFFFF / rts: backup RAM unlocked, bank 1, both
 //            map changes that must outlive the access log of a verified call
+//   $C00170  move.w #0,$3C000A / loop: addq.w #1,%d7 / dbra %d6,loop / rts: arms the raster
+//            timer to expire at once, then counts; the loop is left at the cycle limit
 #include "generated/native_contract.h"
 #include "generated/program.h"
 #include "startup/runtime.h"
@@ -180,6 +182,48 @@ static void r_c00160(void)
     op_rts();
 }
 
+static void r_c00170(void)
+{
+    switch (cpu_state.pc) {
+    case 0xC00170:
+        // move.w #0,$3C000A: 20 cycles
+        cpu_state.cycles += 20;
+        cpu_state.instructions += 1;
+        set_nz_clear_vc(0, 16);
+        write16(0x3C000A, 0);
+        break;
+    case 0xC00178:
+        break;
+    default:
+        exec_fatal_entry(cpu_state.pc);
+    }
+    for (;;) {
+        // addq.w #1,%d7: 4 cycles
+        cpu_state.cycles += 4;
+        cpu_state.instructions += 1;
+        uint16_t d = (uint16_t)cpu_state.d[7], r = (uint16_t)(d + 1);
+        cpu_state.c = cpu_state.x = r < d;
+        cpu_state.v = r == 0x8000;
+        cpu_state.n = r >> 15;
+        cpu_state.z = r == 0;
+        cpu_state.d[7] = (cpu_state.d[7] & 0xFFFF0000u) | r;
+        // dbra %d6,loop: 10 cycles taken, 14 when the count runs out
+        cpu_state.instructions += 1;
+        uint16_t count = (uint16_t)(cpu_state.d[6] - 1);
+        cpu_state.d[6] = (cpu_state.d[6] & 0xFFFF0000u) | count;
+        if (count == 0xFFFF) {
+            cpu_state.cycles += 14;
+            break;
+        }
+        cpu_state.cycles += 10;
+        if (cpu_state.cycles >= cpu_state.cycle_limit) {
+            cpu_state.pc = 0xC00178;
+            return;
+        }
+    }
+    op_rts();
+}
+
 const native_entry entry_table[] = {
     {0xC00100, r_c00100},
     {0xC00110, r_c00110},
@@ -191,8 +235,10 @@ const native_entry entry_table[] = {
     {0xC00150, r_c00150},
     {0xC00154, r_c00150},
     {0xC00160, r_c00160},
+    {0xC00170, r_c00170},
+    {0xC00178, r_c00170},
 };
-const uint64_t entry_count = 10;
+const uint64_t entry_count = 12;
 
 int main(int argc, char** argv)
 {

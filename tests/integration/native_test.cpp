@@ -29,12 +29,12 @@ TEST(IntegrationNative, MixedRunEqualsTheInterpreterOnlyRun)
     run_result interp = run_native(dir, "interp", {"--interp"});
     ASSERT_EQ(mixed.status, 0) << mixed.stderr_text;
     ASSERT_EQ(interp.status, 0) << interp.stderr_text;
-    EXPECT_EQ(integ_count_lines(mixed.stderr_text, "[quillon] integ: 10 recompiled entry points"),
+    EXPECT_EQ(integ_count_lines(mixed.stderr_text, "[quillon] integ: 12 recompiled entry points"),
               1)
         << mixed.stderr_text;
     EXPECT_EQ(integ_count_lines(mixed.stderr_text, "interpreter only"), 0) << mixed.stderr_text;
     EXPECT_EQ(integ_count_lines(interp.stderr_text,
-                                "[quillon] integ: 10 recompiled entry points, interpreter only"),
+                                "[quillon] integ: 12 recompiled entry points, interpreter only"),
               1)
         << interp.stderr_text;
     // Five routine calls per vertical blank, two instructions each; at boot four calls of one
@@ -65,6 +65,36 @@ TEST(IntegrationNative, MixedRunEqualsTheInterpreterOnlyRun)
     EXPECT_EQ(integ_hex(a, 0, 10, 8), 0x424E4B31) << "bank 1 selected by the routine";
     EXPECT_EQ(integ_hex(a, 10, 10, 2), 0x5C) << "backup RAM unlocked by the routine";
     EXPECT_TRUE(a.pixels == b.pixels) << "mixed and interpreter-only pictures differ";
+}
+
+TEST(IntegrationNative, TimerArmedInsideARoutineStopsItAtItsNextBackwardBranch)
+{
+    std::string dir = integ_out_dir();
+    std::string script = dir + "/hold_b.txt";
+    FILE* f = fopen(script.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    fputs("0 b\n", f);
+    fclose(f);
+    run_result mixed = run_native(dir, "mixed", {"--input", script});
+    run_result interp = run_native(dir, "interp", {"--input", script, "--interp"});
+    run_result verified = run_native(dir, "verified", {"--input", script, "--verify"});
+    ASSERT_EQ(mixed.status, 0) << mixed.stderr_text;
+    ASSERT_EQ(interp.status, 0) << interp.stderr_text;
+    ASSERT_EQ(verified.status, 0) << verified.stderr_text;
+    picture a, b, c;
+    ASSERT_EQ(integ_read_png(dir + "/mixed.png", &a), 0);
+    ASSERT_EQ(integ_read_png(dir + "/interp.png", &b), 0);
+    ASSERT_EQ(integ_read_png(dir + "/verified.png", &c), 0);
+    // The routine leaves at its first taken DBRA once the timer's deadline has lowered the
+    // limit; the interpreter stops right after the arming write.
+    EXPECT_EQ(integ_hex(a, 0, 11, 4), 1) << "loop turns when the routine's timer came";
+    EXPECT_EQ(integ_hex(c, 0, 11, 4), 1) << "the same under verification";
+    EXPECT_EQ(integ_hex(b, 0, 11, 4), 0) << "loop turns when the interpreter's timer came";
+    for (const picture* p : {&a, &b, &c})
+        EXPECT_EQ(integ_hex(*p, 5, 11, 4), 101) << "the loop ran to its end";
+    EXPECT_EQ(integ_count_lines(verified.stderr_text, "mismatches"), 1);
+    EXPECT_EQ(integ_count_lines(verified.stderr_text, " 0 mismatches"), 1)
+        << verified.stderr_text;
 }
 
 TEST(IntegrationNative, VerificationPassesTheCorrectRoutines)
@@ -135,7 +165,7 @@ TEST(IntegrationNative, MissesListNamesTheTakeOverPoints)
         return false;
     };
     EXPECT_TRUE(has(0xC00180)) << "the reset PC, where the interpreter first takes over";
-    EXPECT_TRUE(has(0xC00280)) << "the vertical-blank handler";
+    EXPECT_TRUE(has(0xC00380)) << "the vertical-blank handler";
     EXPECT_FALSE(has(0xC00100)) << "a translated entry is no miss";
     EXPECT_FALSE(has(0xC00110)) << "a translated entry is no miss";
     EXPECT_FALSE(has(0xC00142)) << "a translated return address is no miss";

@@ -5,7 +5,8 @@
 | and in bank 1 (the same address, which must run in the interpreter). At boot it lowers the
 | interrupt mask in $C00150 while the reset request is pending, and takes TRAP #15 in $C00140,
 | whose vector comes from the program ROM's page 0; $C00160 unlocks the backup RAM and selects
-| bank 1, and the interpreted code looks at both.
+| bank 1, and the interpreted code looks at both. With button B held at boot, $C00170 arms the
+| raster timer from inside a loop and the timer's handler notes how far the loop had got.
 
     .include "integ.inc"
 
@@ -20,7 +21,7 @@
     .endr
     .long sys_fault
     .long sys_vblank
-    .long sys_fault
+    .long sys_timer
     .long sys_reset_irq
     .rept 4
     .long sys_fault
@@ -49,6 +50,11 @@
     move.b  %d0,LATCH_BKP_OPEN
     move.b  #1,BANK_REG
     rts
+    .org 0xF0                   | 0xC00170
+    move.w  #0,TIMER_LO
+1:  addq.w  #1,%d7              | 0xC00178
+    dbra    %d6,1b
+    rts
 
     .org 0x100                  | 0xC00180
 sys_start:
@@ -70,11 +76,22 @@ sys_start:
     move.b  %d0,LATCH_BKP_LOCK
     REPORT  %d3, 0, 10, l
     REPORT  %d4, 10, 10, b
+    btst    #5,IN_P1
+    bne     1f
+    move.w  #0,TIMER_HI
+    move.w  #0x0030,VID_MODE    | raise level 2; the low reload write arms
+    move.w  #0x2100,%sr
+    moveq   #0,%d7
+    move.w  #100,%d6
+    moveq   #-1,%d5
+    jsr     0xC00170
+    REPORT  %d5, 0, 11
+    REPORT  %d7, 5, 11
 1:  stop    #0x2000
     move.b  %d0,WATCHDOG
     bra     1b
 
-    .org 0x200                  | 0xC00280
+    .org 0x300                  | 0xC00380
 sys_vblank:
     move.w  #4,IRQ_ACK
     addq.l  #1,VBLANKS
@@ -105,12 +122,17 @@ sys_vblank:
     REPORT  %d0, 0, 4, l
 1:  rte
 
+sys_timer:
+    move.w  %d7,%d5
+    move.w  #2,IRQ_ACK
+    rte
+
 sys_reset_irq:
     move.w  #1,IRQ_ACK
     move.l  2(%sp),%d6
     rte
 
-    .org 0x400                  | 0xC00480: TRAP #15, through the program ROM's vector 47
+    .org 0x500                  | 0xC00580: TRAP #15, through the program ROM's vector 47
 sys_trap15:
     move.l  2(%sp),%d7
     moveq   #0x47,%d2
