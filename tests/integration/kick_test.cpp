@@ -11,14 +11,16 @@ namespace {
 struct kick_case {
     const char* buttons; // held from frame 0; null: none
     int64_t boots;       // at the picture of frame 20
+    int64_t vblanks;     // vertical blanks taken by then
     const char* what;
 };
 
 // Without kicks the machine resets at the end of frame 7 and again 8 frames later.
 const kick_case kick_cases[] = {
-    {nullptr, 1, "byte writes to 0x31FFFF kick"},
-    {"a", 1, "word writes to 0x300000 kick through their low byte"},
-    {"b", 3, "byte writes to 0x300000 do not kick"},
+    {nullptr, 1, 20, "byte writes to 0x31FFFF kick"},
+    {"a", 1, 20, "word writes to 0x300000 kick through their low byte"},
+    {"b", 3, 20, "byte writes to 0x300000 do not kick"},
+    {"c", 3, 0, "a CPU stopped with interrupts masked is reset too"},
 };
 
 run_result run_kick(const std::string& dir, const char* buttons)
@@ -50,7 +52,7 @@ TEST(IntegrationKick, OnlyWritesReachingAnOddAddressKickTheWatchdog)
         picture p;
         ASSERT_EQ(integ_read_png(dir + "/f20.png", &p), 0);
         EXPECT_EQ(integ_hex(p, 0, 2, 8), c.boots);
-        EXPECT_EQ(integ_hex(p, 0, 3, 8), 20) << "vertical blanks go on through the resets";
+        EXPECT_EQ(integ_hex(p, 0, 3, 8), c.vblanks) << "vertical blanks go on through the resets";
     }
 }
 

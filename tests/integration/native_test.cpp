@@ -137,6 +137,35 @@ TEST(IntegrationNative, VerificationCatchesTheWrongRoutine)
     EXPECT_EQ(integ_hex(p, 0, 4, 8), 2) << "the native result stays in effect";
 }
 
+TEST(IntegrationNative, ProfileListsTheInterpreterRunsLargestFirst)
+{
+    std::string dir = integ_out_dir();
+    std::vector<std::string> args = {"--headless", "--frames", "4"};
+    run_result r = integ_run_game("integ_quillon_native", "native", args, false,
+                                  {"VK_PROFILE=1"});
+    ASSERT_EQ(r.status, 0) << r.stderr_text;
+    std::vector<unsigned long long> counts;
+    size_t pos = 0;
+    while ((pos = r.stderr_text.find("[profile] ", pos)) != std::string::npos) {
+        size_t end = r.stderr_text.find('\n', pos);
+        std::string line = r.stderr_text.substr(pos, end - pos);
+        // "[profile] %10llu interpreted from $%06X  %s"
+        ASSERT_GE(line.size(), 10u + 10 + 19 + 6 + 3) << line;
+        counts.push_back(strtoull(line.c_str() + 10, nullptr, 10));
+        EXPECT_EQ(line.substr(20, 19), " interpreted from $") << line;
+        EXPECT_EQ(line.substr(45, 2), "  ") << line;
+        EXPECT_GT(line.size(), 47u) << "the instruction's text: " << line;
+        pos = end;
+    }
+    ASSERT_GE(counts.size(), 2u) << r.stderr_text;
+    EXPECT_LE(counts.size(), 20u);
+    for (size_t i = 1; i < counts.size(); i++)
+        EXPECT_GE(counts[i - 1], counts[i]) << "largest first";
+    EXPECT_GT(counts.back(), 0u);
+    run_result quiet = integ_run_game("integ_quillon_native", "native", args);
+    EXPECT_EQ(integ_count_lines(quiet.stderr_text, "[profile]"), 0) << quiet.stderr_text;
+}
+
 TEST(IntegrationNative, MissesListNamesTheTakeOverPoints)
 {
     std::string dir = integ_out_dir();

@@ -1,7 +1,8 @@
 | Which writes kick the watchdog: every vertical blank kicks one way, chosen by the buttons
 | held: none, a byte write to 0x31FFFF (odd, the port's mirror); A, a word write to 0x300000
-| (its low byte reaches the odd address); B, a byte write to 0x300000 (even: no kick). Work RAM
-| counts the boots; every vertical blank also samples the calendar clock's two output bits.
+| (its low byte reaches the odd address); B, a byte write to 0x300000 (even: no kick); C, the
+| boot stops with all interrupts masked and nothing runs at all. Work RAM counts the boots;
+| every vertical blank also samples the calendar clock's two output bits.
 
     .include "integ.inc"
 
@@ -29,7 +30,12 @@ sys_start:
     addq.l  #1,BOOTS
     jsr     rep_init
     REPORT  BOOTS, 0, 2, l
-    move.w  #0x2000,%sr
+    btst    #6,IN_P1
+    bne     2f
+    REPORT  VBLANKS, 0, 3, l
+1:  stop    #0x2700             | only the watchdog ends this
+    bra     1b
+2:  move.w  #0x2000,%sr
 1:  stop    #0x2000
     bra     1b
 
