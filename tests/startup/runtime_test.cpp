@@ -28,16 +28,27 @@ std::vector<int> render_lines;          // video_render_line lines
 std::vector<const uint32_t*> pictures;  // host_output_frame pictures
 std::vector<input_state> latched;       // io_set_inputs records
 std::vector<std::string> png_paths;
+std::vector<std::string> frame_calls;   // the frame loop's calls in order, by name
+std::vector<int64_t> base_at_run;       // frame_base_cycles seen by each exec_run_until
+std::vector<int> rom_first_bytes;       // first byte of each image handed to video_init, audio_init
+const uint8_t* sysrom = nullptr;        // the system ROM handed to bus_map_init
 int quit_at_call = -1;                  // host_output_frame returns 0 on this call (0-based)
 int host_open_result = 0, wav_open_result = 0, video_init_result = 0;
 uint8_t host_p1 = 0;                    // what the host reports for player 1 every frame
 int png_result = 0;
 size_t exec_entry_count = 99;
 int exec_interp_only = -1;
+// Runs, lines drawn and the vertical blank of one frame appear in frame_calls as one entry.
+void note_scanline_work()
+{
+    if (frame_calls.empty() || frame_calls.back() != "scanlines")
+        frame_calls.push_back("scanlines");
+}
 void reset()
 {
     log.clear(); run_targets.clear(); render_lines.clear(); pictures.clear(); latched.clear();
-    png_paths.clear();
+    png_paths.clear(); frame_calls.clear(); base_at_run.clear(); rom_first_bytes.clear();
+    sysrom = nullptr;
     quit_at_call = -1; host_open_result = wav_open_result = video_init_result = 0;
     host_p1 = 0; png_result = 0; exec_entry_count = 99; exec_interp_only = -1;
 }
@@ -54,14 +65,22 @@ int bus_map_init(const bus_config* c)
 {
     fake::log.push_back("bus_map_init " + std::to_string(c->prom_size) + " " +
                         std::to_string(c->backup_present) + " sys0=" + std::to_string(c->sysrom[0]));
+    fake::sysrom = c->sysrom;
     return 0;
 }
 void bus_map_reset(void) { fake::log.push_back("bus_map_reset"); }
 void io_init(int cabinet) { fake::log.push_back("io_init " + std::to_string(cabinet)); }
-void io_set_inputs(const input_state* in) { fake::latched.push_back(*in); }
-int video_init(const uint8_t*, uint64_t sprite_length, const uint8_t*, uint64_t fix_length,
-               const uint8_t*, const uint8_t*, uint32_t fix_bank_type)
+void io_set_inputs(const input_state* in)
 {
+    fake::latched.push_back(*in);
+    fake::frame_calls.push_back("io_set_inputs");
+}
+int video_init(const uint8_t* sprites, uint64_t sprite_length, const uint8_t* fix,
+               uint64_t fix_length, const uint8_t* system_fix, const uint8_t* zoom,
+               uint32_t fix_bank_type)
+{
+    fake::rom_first_bytes.insert(fake::rom_first_bytes.end(),
+                                 {sprites[0], sprites[1], fix[0], system_fix[0], zoom[0]});
     fake::log.push_back("video_init " + std::to_string(sprite_length) + " " +
                         std::to_string(fix_length) + " " + std::to_string(fix_bank_type));
     return fake::video_init_result;
@@ -71,26 +90,38 @@ void video_set_palette_bank(int b) { fake::log.push_back("video_set_palette_bank
 void video_set_fix_source(int s) { fake::log.push_back("video_set_fix_source " + std::to_string(s)); }
 void video_render_line(int line, uint32_t* row)
 {
+    fake::note_scanline_work();
     EXPECT_EQ(row, framebuffer + 320 * line);
     EXPECT_EQ(cpu_state.cycles, frame_base_cycles + 768 * (line + 16));
     row[0] = 0xFF000000u | (uint32_t)fake::pictures.size(); // which frame drew it
     fake::render_lines.push_back(line);
 }
-void video_vblank(void) { fake::run_targets.push_back(-1); } // marks the vblank point
-void video_free(void) { fake::log.push_back("video_free"); }
-int audio_init(const uint8_t*, size_t size, const uint8_t*, const uint8_t* const[8],
-               const size_t sizes[8], int count)
+void video_vblank(void)
 {
+    fake::run_targets.push_back(-1); // marks the vblank point
+    fake::note_scanline_work();
+}
+void video_free(void) { fake::log.push_back("video_free"); }
+int audio_init(const uint8_t* sound, size_t size, const uint8_t* system_sound,
+               const uint8_t* const samples[8], const size_t sizes[8], int count)
+{
+    fake::rom_first_bytes.insert(fake::rom_first_bytes.end(),
+                                 {sound[0], system_sound[0], samples[0][0], samples[1][0]});
     fake::log.push_back("audio_init " + std::to_string(size) + " " + std::to_string(count) + " " +
                         std::to_string(count ? sizes[0] : 0));
     return 0;
 }
 void audio_select_rom(int s) { fake::log.push_back("audio_select_rom " + std::to_string(s)); }
 void audio_reset(void) { fake::log.push_back("audio_reset"); }
-void audio_catch_up(void) {}
-size_t audio_end_frame(stereo_frame*, size_t capacity) { return capacity / 4; }
+void audio_catch_up(void) { fake::frame_calls.push_back("audio_catch_up"); }
+size_t audio_end_frame(stereo_frame*, size_t capacity)
+{
+    fake::frame_calls.push_back("audio_end_frame " + std::to_string(capacity));
+    return capacity / 4;
+}
 void audio_output_frame(const stereo_frame* f, size_t n)
 {
+    fake::frame_calls.push_back("audio_output_frame");
     EXPECT_EQ(f, frame_samples);
     EXPECT_EQ(n, 1024u);
 }
@@ -106,6 +137,8 @@ void exec_reset_cpu(void) { fake::log.push_back("exec_reset_cpu"); }
 void exec_run_until(int64_t target)
 {
     fake::run_targets.push_back(target);
+    fake::base_at_run.push_back(frame_base_cycles);
+    fake::note_scanline_work();
     if (cpu_state.cycles < target)
         cpu_state.cycles = target;
 }
@@ -134,6 +167,7 @@ int host_output_frame(const uint32_t* frame, input_state* in)
     EXPECT_EQ(memcmp(in, &zero, sizeof zero), 0) << "the record must arrive cleared";
     int call = (int)fake::pictures.size();
     fake::pictures.push_back(frame);
+    fake::frame_calls.push_back("host_output_frame");
     in->p1 = fake::host_p1;
     return call == fake::quit_at_call ? 0 : 1;
 }
@@ -144,6 +178,7 @@ int png_write_file(const char* path, const uint32_t* pixels, int w, int h)
     EXPECT_EQ(w, 320);
     EXPECT_EQ(h, 224);
     fake::png_paths.push_back(path);
+    fake::frame_calls.push_back("png_write_file " + std::to_string(pixels[0] & 0xFF));
     return fake::png_result;
 }
 
@@ -174,15 +209,15 @@ protected:
         std::vector<unsigned char> sys = pattern_bytes(0x20000, 0);
         sys[0] = 0x11; sys[1] = 0x22;
         write_bytes(dir + "/vksys.bin", sys);
-        write_bytes(dir + "/vkfix.bin", pattern_bytes(0x20000, 0));
-        write_bytes(dir + "/vksnd.bin", pattern_bytes(0x20000, 0));
-        write_bytes(dir + "/vkzoom.bin", pattern_bytes(0x10000, 0));
-        write_bytes(dir + "/c1.bin", pattern_bytes(0x80, 0));
-        write_bytes(dir + "/c2.bin", pattern_bytes(0x80, 0));
-        write_bytes(dir + "/s1.bin", pattern_bytes(0x40, 0));
-        write_bytes(dir + "/m1.bin", pattern_bytes(0x30, 0));
-        write_bytes(dir + "/v1.bin", pattern_bytes(0x50, 0));
-        write_bytes(dir + "/v2.bin", pattern_bytes(0x60, 0));
+        write_bytes(dir + "/vkfix.bin", pattern_bytes(0x20000, 0xF1));
+        write_bytes(dir + "/vksnd.bin", pattern_bytes(0x20000, 0xF2));
+        write_bytes(dir + "/vkzoom.bin", pattern_bytes(0x10000, 0xF3));
+        write_bytes(dir + "/c1.bin", pattern_bytes(0x80, 0xC1));
+        write_bytes(dir + "/c2.bin", pattern_bytes(0x80, 0xC2));
+        write_bytes(dir + "/s1.bin", pattern_bytes(0x40, 0x51));
+        write_bytes(dir + "/m1.bin", pattern_bytes(0x30, 0x41));
+        write_bytes(dir + "/v1.bin", pattern_bytes(0x50, 0x71));
+        write_bytes(dir + "/v2.bin", pattern_bytes(0x60, 0x72));
     }
     int run(std::vector<std::string> args, size_t entries = 0)
     {
@@ -272,6 +307,56 @@ TEST_F(RuntimeTest, OneFrameRunsEveryScanlineTargetFromTheFrameBase)
     EXPECT_EQ(frame_base_cycles, 2 * 202752);
 }
 
+TEST_F(RuntimeTest, FrameBaseMovesBeforeTheLastScanlineRuns)
+{
+    ASSERT_EQ(run({"--frames", "2"}), 0) << err;
+    ASSERT_EQ(fake::base_at_run.size(), 2u * 266);
+    for (int f = 0; f < 2; f++) {
+        std::vector<int64_t> expected(265, 202752LL * f); // scanlines 0 to 263 and vblank
+        expected.push_back(202752LL * (f + 1));          // the run to the new base
+        std::vector<int64_t> got(fake::base_at_run.begin() + 266 * f,
+                                 fake::base_at_run.begin() + 266 * (f + 1));
+        EXPECT_EQ(got, expected) << "frame " << f;
+    }
+}
+
+TEST_F(RuntimeTest, EachFrameHandsOverThenRunsThenSoundThenScreenshots)
+{
+    ASSERT_EQ(run({"--frames", "2", "--screenshot", "1:b.png"}), 0) << err;
+    const std::vector<std::string> expected = {
+        "host_output_frame", "io_set_inputs", "scanlines", "audio_catch_up",
+        "audio_end_frame 4096", "audio_output_frame",
+        "host_output_frame", "io_set_inputs", "scanlines", "audio_catch_up",
+        "audio_end_frame 4096", "audio_output_frame",
+        "png_write_file 2", // the picture drawn by frame 1, after two hand-offs
+        "host_output_frame",
+    };
+    EXPECT_EQ(fake::frame_calls, expected);
+}
+
+TEST_F(RuntimeTest, EveryImageReachesItsConsumer)
+{
+    ASSERT_EQ(run({"--frames", "0"}), 0) << err;
+    // Sprite region interleaved from c1 and c2, game fix, system fix, zoom; then game sound,
+    // system sound and the two sample ROMs.
+    EXPECT_EQ(fake::rom_first_bytes,
+              (std::vector<int>{0xC1, 0xC2, 0x51, 0xF1, 0xF3, 0x41, 0xF2, 0x71, 0x72}));
+}
+
+TEST_F(RuntimeTest, OnlyTheFirst128KBOfALongerSystemRomAreSwapped)
+{
+    std::vector<unsigned char> sys = pattern_bytes(0x20004, 0);
+    write_bytes(dir + "/vksys.bin", sys);
+    ASSERT_EQ(run({"--frames", "0"}), 0) << err;
+    ASSERT_NE(fake::sysrom, nullptr);
+    struct { size_t at; unsigned char value; } cases[] = {
+        {0, sys[1]}, {1, sys[0]}, {0x1FFFE, sys[0x1FFFF]}, {0x1FFFF, sys[0x1FFFE]},
+        {0x20000, sys[0x20000]}, {0x20001, sys[0x20001]}, {0x20003, sys[0x20003]},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(fake::sysrom[c.at], c.value) << c.at;
+}
+
 TEST_F(RuntimeTest, FrameLimitHandsOverEveryPictureOnce)
 {
     ASSERT_EQ(run({"--frames", "3"}), 0);
@@ -315,6 +400,28 @@ TEST_F(RuntimeTest, ScriptEventsAreOredIntoTheHostInput)
     EXPECT_EQ(fake::latched[3].p1, INPUT_UP);
 }
 
+TEST_F(RuntimeTest, ScriptRangesCoverTheirFramesOnly)
+{
+    struct { const char* text; std::vector<int> frames; } cases[] = {
+        {"-5 up\n", {0}},  // frames -5 to 0
+        {"3-2 up\n", {}},  // ends before it begins
+        {"1 up\n", {1, 2, 3, 4, 5, 6}},
+        {"2-4 up\n4-5 up\n", {2, 3, 4, 5}},
+        {"7-7 up\n", {7}},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        write_file(dir + "/script.txt", c.text);
+        ASSERT_EQ(run({"--frames", "9", "--input", dir + "/script.txt"}), 0) << err;
+        ASSERT_EQ(fake::latched.size(), 9u);
+        std::vector<int> held;
+        for (int j = 0; j < 9; j++)
+            if (fake::latched[j].p1 == INPUT_UP)
+                held.push_back(j);
+        EXPECT_EQ(held, c.frames) << c.text;
+    }
+}
+
 TEST_F(RuntimeTest, ScreenshotsOfTheirFrameInCommandLineOrder)
 {
     fake::png_result = 0;
@@ -346,6 +453,7 @@ TEST_F(RuntimeTest, StartUpFailuresAndTheirStatuses)
     fake::wav_open_result = -1;
     EXPECT_EQ(run({"--wav", "x.wav"}), 1);
     EXPECT_TRUE(fake::pictures.empty());
+    EXPECT_EQ(fake::log.back(), "wav_open x.wav"); // nothing is closed on the way out
     SetUp();
     fake::video_init_result = -1;
     EXPECT_EQ(run({}), 1);
