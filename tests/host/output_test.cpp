@@ -171,6 +171,29 @@ TEST(HostRecord, EncoderThatCannotStartFailsTheOpenBeforeAnyWindow)
     setenv("SDL_VIDEODRIVER", "dummy", 1);
 }
 
+TEST(HostClose, EncoderEndsBeforeTheWavHeaderIsRewritten)
+{
+    // The stand-in reads its input to the end and then looks at the WAV file's data size: the
+    // close must have ended its input and waited for it before rewriting the header.
+    std::string dir = make_temp_dir();
+    std::string wav = dir + "/run.wav";
+    write_stand_in(dir, "cat > /dev/null\nod -An -tu4 -j40 -N4 " + sh_quote(wav) +
+                            " | tr -d ' ' > \"$0.seen\"\n");
+    path_prefix first(dir);
+    ASSERT_EQ(host_open("t", 1, 0, 1, (dir + "/out.mp4").c_str()), 0);
+    ASSERT_EQ(wav_open(wav.c_str()), 0);
+    stereo_frame frames[100] = {};
+    fwrite(frames, sizeof frames[0], 100, wav_file);
+    wav_data_bytes += 400;
+    fflush(wav_file); // on disk, as a longer run's samples would be
+    host_close();
+    auto seen = read_bytes(dir + "/ffmpeg.seen");
+    EXPECT_EQ(std::string(seen.begin(), seen.end()), "0\n");
+    auto b = read_bytes(wav);
+    ASSERT_EQ(b.size(), 444u);
+    EXPECT_EQ(le32_at(b, 40), 400u);
+}
+
 TEST(HostHeadless, FramesNeverTouchSdlAndAlwaysGoOn)
 {
     ASSERT_EQ(host_open("t", 1, 0, 1, nullptr), 0);
