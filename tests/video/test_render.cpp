@@ -304,14 +304,15 @@ TEST_F(VideoRender, ShrunkSpritesWrapFrom511ToZero) {
 TEST_F(VideoRender, ChainedFollowersCountTowardThe96) {
     // Head 0 with followers 1-9 at x 250-259; head 10 at x 0 with followers 11-105 at x 1-95,
     // all one column wide (source column 8, value 8) under palette n; head 106 at x 200.
+    // Head 0 off the line or of size 0 (with its top on the line) makes its group not count.
     const struct {
-        uint32_t head0_top;
+        uint32_t head0_top, head0_size;
         uint32_t last_drawn; // entries 10 to last_drawn draw; the 97th found and later do not
         bool first_group_drawn;
-    } cases[] = {{100, 105, false}, {16, 95, true}};
+    } cases[] = {{100, 1, 105, false}, {16, 0, 105, false}, {16, 1, 95, true}};
     for (const auto& c : cases) {
         video_chip_reset();
-        sprite(0, 250, c.head0_top, 1, 0);
+        sprite(0, 250, c.head0_top, c.head0_size, 0);
         sprite(10, 0, 16, 1, 0);
         sprite(106, 200, 16, 1, 15);
         for (uint32_t n = 0; n <= 106; n++) {
@@ -325,7 +326,7 @@ TEST_F(VideoRender, ChainedFollowersCountTowardThe96) {
         if (c.first_group_drawn)
             for (uint32_t n = 0; n <= 9; n++) expected[250 + n] = colour(n * 16 + 8);
         for (uint32_t n = 10; n <= c.last_drawn; n++) expected[n - 10] = colour(n * 16 + 8);
-        EXPECT_EQ(render(0), expected) << c.head0_top;
+        EXPECT_EQ(render(0), expected) << c.head0_top << " size " << c.head0_size;
     }
 }
 
@@ -682,6 +683,186 @@ TEST_F(VideoRenderBanked, NoBankingWithoutTheFlagOrWithTheSystemSet) {
     video_set_fix_source(1);
     memset(video_system_fix_tiles, 7, 4096 * 64);
     EXPECT_EQ(render(0), solid(7));
+}
+
+} // namespace
+
+namespace {
+
+// A literal model of a line, entry by entry and pixel by pixel, with none of the renderer's
+// grouping, lanes or index composition: random scenes must come out the same.
+void model_sprites(uint32_t S, const uint32_t* colour, uint32_t* out) {
+    uint32_t x = 0, top = 0, size = 0, v = 0, prev_h = 0;
+    int count = 0;
+    for (uint32_t n = 0; n < 381; n++) {
+        uint32_t shrink = video_vram[0x8000 + n], yword = video_vram[0x8200 + n];
+        uint32_t h = (shrink >> 8) & 0xF;
+        if (yword & 0x40) {
+            x = (x + prev_h + 1) & 0x1FF;
+        } else {
+            x = video_vram[0x8400 + n] >> 7;
+            top = 512 - (yword >> 7);
+            size = yword & 0x3F;
+            v = shrink & 0xFF;
+        }
+        prev_h = h;
+        if (size == 0) continue;
+        uint32_t height = (size < 32 ? size : 32) * 16;
+        uint32_t bottom = (top + height - 1) & 0x1FF;
+        bool on = bottom >= top ? (top <= S && S <= bottom) : (S >= top || S <= bottom);
+        if (!on) continue;
+        if (++count > 96) return;
+        if (x >= 320 && x <= 496) continue;
+        uint32_t d = S - top;
+        uint32_t inv = (d >> 8) & 1;
+        uint32_t row = d & 0xFF;
+        if (inv) row = 255 - row;
+        if (size > 32) {
+            uint32_t r = row % (2 * v + 2);
+            if (r > v) {
+                inv = !inv;
+                row = 2 * v - r + 1;
+            } else {
+                row = r;
+            }
+        }
+        uint32_t z = video_zoom_table[(v << 8) | row];
+        uint32_t t = z >> 4, tr = z & 0xF;
+        if (inv) t ^= 0x1F, tr ^= 0xF;
+        uint32_t attr = video_vram[64 * n + 2 * t + 1];
+        uint32_t tile = video_vram[64 * n + 2 * t] | ((attr & 0xF0) << 12);
+        if (attr & 8)
+            tile = (tile & ~7u) | (video_anim_counter & 7u);
+        else if (attr & 4)
+            tile = (tile & ~3u) | (video_anim_counter & 3u);
+        if (attr & 2) tr ^= 0xF;
+        const uint8_t* src = video_sprite_tiles + (tile & video_sprite_tile_mask) * 256 + tr * 16;
+        uint32_t px = x;
+        for (uint32_t k = 0; k < 16; k++) {
+            if (!video_hshrink_table[h][k]) continue;
+            uint32_t p = (attr & 1) ? src[15 - k] : src[k];
+            if (p && px < 320) out[px] = colour[(attr >> 8) * 16 + p];
+            px = (px + 1) & 0x1FF;
+        }
+    }
+}
+
+void model_fix(uint32_t S, const uint32_t* colour, uint32_t* out) {
+    uint32_t R = S >> 3, y = S & 7;
+    const uint8_t* tiles = video_fix_source ? video_system_fix_tiles : video_fix_tiles;
+    uint64_t limit = video_fix_source ? 4096 : video_fix_tile_count;
+    bool banking = video_fix_banked == 1 && !video_fix_source;
+    uint32_t table[33] = {};
+    uint32_t bank = 0;
+    for (uint32_t i = 0, k = 0; i < 32; k += 2) {
+        if (video_vram[0x7500 + k] == 0x0200 && (video_vram[0x7580 + k] >> 8) == 0xFF) {
+            bank = video_vram[0x7580 + k] & 3;
+            table[i++] = bank;
+        }
+        table[i++] = bank;
+    }
+    for (uint32_t c = 0; c < 40; c++) {
+        uint32_t w = video_vram[0x7000 + 32 * c + R];
+        uint32_t code = w & 0xFFF, palette = w >> 12;
+        if (banking && video_fix_bank_type == 1) code += (table[(R - 2) & 31] ^ 3) << 12;
+        if (banking && video_fix_bank_type == 2)
+            code += (((video_vram[0x7500 + 32 * (c / 6) + ((R - 1) & 31)] >> (10 - 2 * (c % 6))) &
+                      3) ^ 3) << 12;
+        if (code >= limit) continue;
+        for (uint32_t k = 0; k < 8; k++) {
+            uint32_t p = tiles[code * 64 + y * 8 + k];
+            if (p) out[8 * c + k] = colour[palette * 16 + p];
+        }
+    }
+}
+
+Row model_line(int line) {
+    const uint32_t* colour = video_palette_rgb[video_palette_bank];
+    Row row(320, colour[4095]);
+    model_sprites(static_cast<uint32_t>(line + 16), colour, row.data());
+    model_fix(static_cast<uint32_t>(line + 16), colour, row.data());
+    return row;
+}
+
+uint32_t lcg_state;
+uint32_t lcg(uint32_t range) {
+    lcg_state = lcg_state * 1103515245u + 12345u;
+    return (lcg_state >> 8) % range;
+}
+
+// A y word that puts many entries on the visible lines, with every size class and chains.
+uint16_t random_yword(void) {
+    static const uint32_t sizes[] = {0, 1, 2, 3, 16, 31, 32, 33, 40, 63};
+    uint32_t size = lcg(4) ? sizes[lcg(10)] : lcg(64);
+    uint32_t top = lcg(3) ? lcg(260) : lcg(512) + 1;
+    uint32_t chain = lcg(5) < 2 ? 0x40 : 0;
+    return static_cast<uint16_t>((((512 - top) & 0x1FF) << 7) | chain | size);
+}
+
+uint16_t random_xword(void) {
+    static const uint32_t ranges[][2] = {{0, 512}, {0, 16}, {300, 340}, {480, 512}};
+    const uint32_t* r = ranges[lcg(4)];
+    return static_cast<uint16_t>(((r[0] + lcg(r[1] - r[0])) << 7) | lcg(128));
+}
+
+class VideoRenderModel : public VideoRender {
+protected:
+    void SetUp() override {
+        VideoRender::SetUp();
+        lcg_state = 2026;
+        free(video_fix_tiles);
+        video_fix_tiles = static_cast<uint8_t*>(malloc(4 * 4096 * 64));
+        for (uint32_t i = 0; i < 4 * 4096 * 64; i++) video_fix_tiles[i] = pixel();
+        for (uint32_t i = 0; i < 4096 * 64; i++) video_system_fix_tiles[i] = pixel();
+        for (uint32_t i = 0; i < 64 * 256; i++) video_sprite_tiles[i] = pixel();
+        for (uint32_t i = 0; i < VIDEO_ZOOM_BYTES; i++)
+            video_zoom_table[i] = static_cast<uint8_t>(lcg(256));
+    }
+    // Half the pixels transparent, whole transparent tile lines now and then.
+    static uint8_t pixel(void) { return static_cast<uint8_t>(lcg(2) ? 0 : lcg(16)); }
+    static void random_scene(void) {
+        video_chip_reset();
+        for (uint32_t n = 0; n < 381; n++) {
+            video_vram[VIDEO_SPRITE_SHRINK + n] = static_cast<uint16_t>(lcg(0x10000));
+            video_vram[VIDEO_SPRITE_Y + n] = random_yword();
+            video_vram[VIDEO_SPRITE_X + n] = random_xword();
+            for (uint32_t w = 0; w < 64; w++)
+                video_vram[64 * n + w] = static_cast<uint16_t>(lcg(0x10000));
+        }
+        for (uint32_t i = 0; i < 0x5E0; i++)
+            video_vram[VIDEO_FIX_MAP + i] = static_cast<uint16_t>(lcg(0x10000));
+        for (uint32_t k = 0; k < 0x80; k += 2)
+            if (lcg(3) == 0) {
+                video_vram[VIDEO_FIX_BANKS + k] = 0x0200;
+                video_vram[VIDEO_FIX_BANKS + 0x80 + k] = static_cast<uint16_t>(0xFF00 | lcg(0x100));
+            }
+        video_anim_counter = static_cast<uint8_t>(lcg(256));
+        video_set_palette_bank(static_cast<int>(lcg(2)));
+        video_set_fix_source(static_cast<int>(lcg(2)));
+        video_fix_banked = lcg(2);
+        video_fix_bank_type = lcg(3);
+        video_fix_tile_count = 4096 + lcg(3 * 4096);
+    }
+};
+
+TEST_F(VideoRenderModel, RandomScenesMatchTheLiteralModelOnEveryLine) {
+    int limited_lines = 0;
+    for (int scene = 0; scene < 60; scene++) {
+        random_scene();
+        for (int line = 0; line < 224; line++) {
+            Row expected = model_line(line);
+            ASSERT_EQ(render(line), expected) << "scene " << scene << " line " << line;
+        }
+        // The scenes are busy enough that the 96-entry limit cuts lines short.
+        uint32_t S = 100, found = 0, top = 0, size = 0;
+        for (uint32_t n = 0; n < 381; n++) {
+            uint32_t y = video_vram[VIDEO_SPRITE_Y + n];
+            if (!(y & 0x40)) top = 512 - (y >> 7), size = y & 0x3F;
+            found += size && ((S - top) & 0x1FF) < (size < 32 ? size : 32) * 16;
+        }
+        limited_lines += found > 96;
+    }
+    EXPECT_GT(limited_lines, 10);
 }
 
 } // namespace
