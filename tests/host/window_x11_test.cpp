@@ -227,10 +227,13 @@ TEST_F(HostWindowX11, ProgramRunsInItsWindowUntilEscapeEndsItWithStatusZero)
     window = demo;
     usleep(300 * 1000); // let it present some frames first
     ASSERT_EQ(waitpid(pid, &status, WNOHANG), 0) << "the program ended by itself";
-    send_key(XK_Escape, true);
-    send_key(XK_Escape, false);
+    // Escape again now and then, in case the first press came before the window listened.
     int waited = 0;
     for (int i = 0; i < 200 && waited == 0; i++) {
+        if (i % 10 == 0) {
+            send_key(XK_Escape, true);
+            send_key(XK_Escape, false);
+        }
         usleep(50 * 1000);
         waited = waitpid(pid, &status, WNOHANG);
     }
