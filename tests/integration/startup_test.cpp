@@ -115,8 +115,14 @@ TEST(IntegrationStartup, NoFramesRecordsOneBlankPicture)
 {
     std::string dir = integ_out_dir();
     std::string mp4 = dir + "/none.mp4";
-    run_result r = integ_run("boot", {"--headless", "--frames", "0", "--record", mp4});
+    run_result r = integ_run("boot", {"--headless", "--frames", "0", "--record", mp4, "--wav",
+                                      dir + "/none.wav"});
     ASSERT_EQ(r.status, 0) << r.stderr_text;
+    wav_sound w;
+    ASSERT_EQ(integ_read_wav(dir + "/none.wav", &w), 0);
+    EXPECT_EQ(w.data_size, 0u);
+    EXPECT_EQ(w.riff_size, 36u);
+    EXPECT_TRUE(w.samples.empty());
     EXPECT_EQ(integ_count_lines(r.stderr_text, "[exec] native blocks 0"), 1) << r.stderr_text;
     run_result count = integ_run_command(
         {"sh", "-c",

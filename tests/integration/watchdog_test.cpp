@@ -100,6 +100,10 @@ TEST_F(IntegrationWatchdog, ResetSelectsPaletteBank0AndTheSystemFixTiles)
 
 TEST_F(IntegrationWatchdog, ResetSwitchesBackToTheSystemSoundProgram)
 {
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(integ_hex((*shots)[16], 0, 11, 2), 0x00) << "the reply latch at power-on";
+    for (int f : {18, 26, 34})
+        EXPECT_EQ(integ_hex((*shots)[f], 0, 11, 2), 0xBD) << "the reply kept, frame " << f;
     const std::string& e = result->stderr_text;
     EXPECT_EQ(integ_count_lines(e, "[audio] select cart frame 0"), 1) << e;
     EXPECT_EQ(integ_count_lines(e, "[audio] select BIOS frame 17"), 1) << e;

@@ -53,6 +53,8 @@ sys_start:
     REPORT  %d5, 0, 10
     move.w  #0x7000+32*39+11,VRAM_ADDR
     move.w  #0x0003,VRAM_DATA   | code 3: marks which fix tiles are drawn
+    move.b  SOUND,%d3           | the reply latch survives a reset
+    REPORT  %d3, 0, 11, b
 
     cmpi.l  #1,BOOTS
     bne     1f
@@ -67,6 +69,10 @@ sys_start:
     move.w  #0x0F00,BACKDROP
     move.w  #0x1B1B,PALETTE+0x100
     move.b  %d0,LATCH_FIX_GAME
+    move.b  #0x42,SOUND         | the game's sound program answers 0xBD
+    move.w  #2000,%d1
+2:  cmpi.b  #0xBD,SOUND
+    dbeq    %d1,2b
 1:
     move.w  #0x2000,%sr         | the reset request is still pending: level 3 comes now
 idle:
