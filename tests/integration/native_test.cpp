@@ -207,6 +207,46 @@ TEST(IntegrationNative, MissesListNamesTheTakeOverPoints)
                                                    std::to_string(lines.size())),
               1)
         << r.stderr_text;
+
+    // The same run again merges into the same list.
+    run_result again = run_native(dir, "again", {"--dump-misses", list});
+    ASSERT_EQ(again.status, 0) << again.stderr_text;
+    std::string text2;
+    ASSERT_EQ(integ_read_file(list, &text2), 0);
+    EXPECT_EQ(text2, text);
+    EXPECT_EQ(integ_count_lines(again.stderr_text, "[exec] " + std::to_string(lines.size()) +
+                                                       " new entry points; " + list +
+                                                       " now lists " +
+                                                       std::to_string(lines.size())),
+              1)
+        << again.stderr_text;
+}
+
+} // namespace
+
+namespace {
+
+// User state through the dispatcher's interrupt entry and the interpreter's hand-overs: the
+// supervisor and user stack pointers must come back unchanged every time (programs/user.s).
+TEST(IntegrationUserState, InterruptsAndTrapsKeepBothStacks)
+{
+    std::string dir = integ_out_dir();
+    for (const char* game : {"integ_quillon", "integ_quillon_native"}) {
+        SCOPED_TRACE(game);
+        run_result r = integ_run_game(game, "user", {"--headless", "--frames", "20",
+                                                     "--screenshot", "19:" + dir + "/f.png"});
+        ASSERT_EQ(r.status, 0) << r.stderr_text;
+        picture p;
+        ASSERT_EQ(integ_read_png(dir + "/f.png", &p), 0);
+        EXPECT_EQ(integ_hex(p, 30, 29, 4), -1) << "no fault";
+        EXPECT_EQ(integ_hex(p, 0, 2, 8), 19) << "vertical blanks";
+        EXPECT_EQ(integ_hex(p, 0, 3, 8), 0x0010F000 - 6) << "supervisor stack in the handler";
+        EXPECT_EQ(integ_hex(p, 10, 3, 8), 0x0010E000) << "user stack seen from the handler";
+        EXPECT_EQ(integ_hex(p, 20, 3, 4), 0x0000) << "interrupted in user state";
+        EXPECT_EQ(integ_hex(p, 0, 4, 8), 0) << "the user loop never saw its stack move";
+        EXPECT_EQ(integ_hex(p, 0, 5, 8), 16) << "TRAP #1 taken at vertical blanks 8 and 16";
+        EXPECT_EQ(integ_hex(p, 10, 5, 8), 0x0010F000 - 6) << "supervisor stack in the trap";
+    }
 }
 
 } // namespace
