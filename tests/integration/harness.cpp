@@ -261,8 +261,7 @@ int integ_count_lines(const std::string& text, const std::string& needle)
         size_t end = text.find('\n', start);
         if (end == std::string::npos)
             end = text.size();
-        if (text.compare(start, end - start, needle) == 0 ||
-            text.substr(start, end - start).find(needle) != std::string::npos)
+        if (text.substr(start, end - start).find(needle) != std::string::npos)
             count++;
         start = end + 1;
     }

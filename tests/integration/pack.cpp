@@ -73,7 +73,8 @@ static void solid_fix_tile(bytes* set, size_t tile, unsigned v)
 int main(int argc, char** argv)
 {
     if (argc != 8) {
-        fprintf(stderr, "usage: integ_pack OUTDIR SYSTEM GAME BANK0 BANK1 SOUND_SYSTEM SOUND_GAME\n");
+        fprintf(stderr,
+                "usage: integ_pack OUTDIR SYSTEM GAME BANK0 BANK1 SOUND_SYSTEM SOUND_GAME\n");
         return 2;
     }
     std::string out = argv[1];

@@ -33,11 +33,16 @@ TEST(IntegrationSound, TimerInterruptsCountAtTheChipRate)
     picture p;
     ASSERT_EQ(integ_read_png(dir + "/f22.png", &p), 0);
     // Timer A overflows every 250 x 72 = 18,000 Z80 cycles from the moment the system's sound
-    // program starts it, 141 Z80 cycles after the machine reset; a vertical blank falls 184,894 cycles into its frame
-    // and the Z80 runs at a third of the 68000's cycles: frames 5, 10 and 20 give 22, 40, 78.
-    EXPECT_EQ(integ_hex(p, 0, 5, 2), 22);
-    EXPECT_EQ(integ_hex(p, 3, 5, 2), 40);
-    EXPECT_EQ(integ_hex(p, 6, 5, 2), 78);
+    // program starts it, about 141 Z80 cycles after the machine reset; the answer is made a
+    // little after the vertical blank, 184,894 cycles into the frame, and the Z80 runs at a third
+    // of the 68000's cycles. Every bound of both moments must give the same count.
+    const int frames[3] = {5, 10, 20};
+    for (int i = 0; i < 3; i++) {
+        int64_t vblank = (frames[i] * 202752LL + 184894) / 3;
+        int64_t fewest = (vblank - 200) / 18000, most = (vblank + 400 - 100) / 18000;
+        ASSERT_EQ(fewest, most) << "an overflow too close to frame " << frames[i];
+        EXPECT_EQ(integ_hex(p, 3 * i, 5, 2), fewest) << "timer interrupts by frame " << frames[i];
+    }
 }
 
 } // namespace

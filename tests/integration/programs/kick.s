@@ -8,7 +8,7 @@
 
     .equ BOOTS,     RAM + 0x200
     .equ VBLANKS,   RAM + 0x204
-    .equ PULSES,    RAM + 0x208     | long: bit 6 of 0x320001 at vertical blanks 1-32, first in bit 31
+    .equ PULSES,    RAM + 0x208     | long: bit 6 of 0x320001 at vertical blanks 1-32 (bit 31 first)
     .equ SECONDS,   RAM + 0x20C     | long: bit 7 likewise
 
     .section .sysvec,"ax"
