@@ -126,3 +126,24 @@ TEST(IntegrationLatency, Line263ReadsTheNextFrameAfterItsFirstCycle)
 }
 
 } // namespace
+
+namespace {
+
+TEST(IntegrationTimingPriority, PendingLevelsAreTakenHighestFirstAndAtOnce)
+{
+    std::string dir = integ_out_dir();
+    for (const char* game : {"integ_quillon", "integ_quillon_native"}) {
+        SCOPED_TRACE(game);
+        run_result r = integ_run_game(game, "priority", {"--headless", "--frames", "3",
+                                                         "--screenshot", "2:" + dir + "/f.png"});
+        ASSERT_EQ(r.status, 0) << r.stderr_text;
+        picture p;
+        ASSERT_EQ(integ_read_png(dir + "/f.png", &p), 0);
+        EXPECT_EQ(integ_hex(p, 0, 2, 8), 0x02010000) << "the timer first, then vertical blank";
+        EXPECT_EQ(integ_hex(p, 0, 3, 4), 0) << "loop turns before the timer";
+        EXPECT_EQ(integ_hex(p, 5, 3, 4), 0) << "loop turns before the vertical blank";
+        EXPECT_EQ(integ_hex(p, 0, 4, 4), 1000);
+    }
+}
+
+} // namespace
