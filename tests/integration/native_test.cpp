@@ -64,6 +64,7 @@ TEST(IntegrationNative, MixedRunEqualsTheInterpreterOnlyRun)
     EXPECT_EQ(integ_hex(a, 20, 9, 2), 0x47) << "through vector 47 of the program ROM";
     EXPECT_EQ(integ_hex(a, 0, 10, 8), 0x424E4B31) << "bank 1 selected by the routine";
     EXPECT_EQ(integ_hex(a, 10, 10, 2), 0x5C) << "backup RAM unlocked by the routine";
+    EXPECT_EQ(integ_hex(a, 0, 12, 8), 0x102) << "JSR to $FFC00100 ran the code at $C00100";
     EXPECT_TRUE(a.pixels == b.pixels) << "mixed and interpreter-only pictures differ";
 }
 
@@ -195,7 +196,7 @@ TEST(IntegrationNative, MissesListNamesTheTakeOverPoints)
     };
     EXPECT_TRUE(has(0xC00180)) << "the reset PC, where the interpreter first takes over";
     EXPECT_TRUE(has(0xC00380)) << "the vertical-blank handler";
-    EXPECT_FALSE(has(0xC00100)) << "a translated entry is no miss";
+    EXPECT_TRUE(has(0xC00100)) << "entered with bits 24-31 set: the interpreter took over";
     EXPECT_FALSE(has(0xC00110)) << "a translated entry is no miss";
     EXPECT_FALSE(has(0xC00142)) << "a translated return address is no miss";
     EXPECT_TRUE(has(0x200010)) << "withheld while bank 1 is selected";

@@ -76,6 +76,11 @@ sys_start:
     move.b  %d0,LATCH_BKP_LOCK
     REPORT  %d3, 0, 10, l
     REPORT  %d4, 10, 10, b
+    move.l  #0x0101,%d1         | $C00100 called through an address with bits 24-31 set
+    moveq   #1,%d0
+    movea.l #0xFFC00100,%a0
+    jsr     (%a0)
+    REPORT  %d0, 0, 12, l
     btst    #5,IN_P1
     bne     1f
     move.w  #0,TIMER_HI
