@@ -344,4 +344,30 @@ TEST_F(BusSlow, MapChangesInsideTheLogLandInTheShadowTablesAndStay)
     EXPECT_EQ(bus_read_pages[0x10], bus_work_ram);
 }
 
+// Every map change, the reset's included, goes to the tables that hold the map while logging.
+TEST_F(BusSlow, MapResetInsideTheLogLandsInTheShadowTables)
+{
+    bus_select_vectors(0);
+    test_write8(0x2FFFFF, 0x01);
+    bus_set_backup_lock(0);
+    bus_log_begin();
+    bus_map_reset();
+    for (int k = 0; k < 256; k++) {
+        ASSERT_EQ(bus_read_pages[k], nullptr) << k;
+        ASSERT_EQ(bus_write_pages[k], nullptr) << k;
+    }
+    EXPECT_EQ(bus_shadow_read_pages[0], bus_vector_page);
+    EXPECT_EQ(bus_shadow_read_pages[0x20], prom.data() + 0x100000);
+    EXPECT_EQ(bus_shadow_write_pages[0xD0], nullptr);
+    bus_set_backup_lock(0);
+    bus_set_backup_lock(1);
+    bus_log_entry* entries;
+    bus_log_end(&entries);
+    EXPECT_EQ(bus_read_pages[0], bus_vector_page);
+    EXPECT_EQ(bus_bank_offset, 0u);
+    EXPECT_EQ(bus_read_pages[0x2F], prom.data() + 0x1F0000);
+    EXPECT_EQ(bus_write_pages[0xDF], nullptr);
+    EXPECT_EQ(bus_write_pages[0x1F], bus_work_ram);
+}
+
 } // namespace
