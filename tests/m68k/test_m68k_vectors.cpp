@@ -3,7 +3,8 @@
 // memory and cycles. Cases with an address error are skipped (the interpreter has none);
 // where the interpreter's defined results deliberately differ from the vectors (flags the
 // 68000 leaves undefined, table times of data-dependent instructions and of exceptions),
-// the exemption table below says what is not compared and why.
+// the exemption table below says what is not compared, which table time is expected instead
+// of the vectors' time, and why.
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -19,6 +20,7 @@
 #include "interp_stop.h"
 #include "m68k.h"
 #include "m68k_test_bus.h"
+#include "m68k_timing.h"
 
 namespace {
 
@@ -175,59 +177,132 @@ std::vector<uint32_t> decimal_operands(const vec_case &c, const access_log &log)
     return v;
 }
 
-// Decimal arithmetic on a byte with a digit above 9 has no decimal meaning; the interpreter's
-// results there follow its own correction steps, not the vectors' model.
+// The interpreter's decimal correction steps, by which a byte with a digit above 9 (which has
+// no decimal meaning) gets a defined result: the result byte, whether it is stored, and the
+// flags X, N, Z, C (V is exempt above).
+struct decimal_result {
+    uint32_t r;
+    bool stored;
+    uint32_t sr;
+};
+
+decimal_result decimal_reference(uint32_t op, uint32_t s, uint32_t d, uint32_t sr)
+{
+    uint32_t x = (sr >> 4) & 1, t, c;
+    bool stored = true;
+    if ((op & 0xFFC0) == 0x4800) {  // NBCD: 0 - s - X
+        t = (0x9A - s - x) & 0xFF;
+        stored = t != 0x9A;
+        c = stored;
+        if (stored && (t & 0x0F) == 0x0A)
+            t = ((t & 0xF0) + 0x10) & 0xFF;
+    } else if ((op & 0xF000) == 0xC000) {  // ABCD: d + s + X
+        t = (s & 0x0F) + (d & 0x0F) + x;
+        if (t > 9)
+            t += 6;
+        t += (s & 0xF0) + (d & 0xF0);
+        c = t > 0x99;
+        if (c)
+            t -= 0xA0;
+    } else {  // SBCD: d - s - X
+        t = (d & 0x0F) - (s & 0x0F) - x;
+        if (t > 9)
+            t -= 6;
+        t += (d & 0xF0) - (s & 0xF0);
+        c = t > 0x99;
+        if (c)
+            t += 0xA0;
+    }
+    t &= 0xFF;
+    uint32_t z = t != 0 ? 0 : (sr & SR_Z);
+    return {t, stored, (c ? 0x11u : 0u) | ((t & 0x80) ? SR_N : 0u) | z};
+}
+
+// The result byte that the vectors give, from the destination register or from memory at the
+// address that the instruction read its destination from.
+bool vector_result(const vec_case &c, const access_log &log, uint32_t *r)
+{
+    uint32_t op = c.prefetch[0];
+    bool nbcd = (op & 0xFFC0) == 0x4800;
+    bool memory = nbcd ? ((op >> 3) & 7) != 0 : (op & 8) != 0;
+    if (!memory) {
+        *r = c.fin.d[nbcd ? op & 7 : (op >> 9) & 7] & 0xFF;
+        return true;
+    }
+    int n = 0;
+    for (const test_access &a : log) {
+        if (a.kind != 'r' || a.size != 1 || ++n != (nbcd ? 1 : 2))
+            continue;
+        for (auto &b : c.final_ram)
+            if (b.first == a.address) {
+                *r = b.second;
+                return true;
+            }
+    }
+    return false;
+}
+
+// Decimal arithmetic with a digit above 9 where the vectors' model ends with another result
+// byte or other X, N, Z, C than the interpreter's correction steps give.
 bool decimal_invalid_digit(const vec_case &c, const access_log &log)
 {
-    for (uint32_t b : decimal_operands(c, log))
-        if (nondecimal(b))
-            return true;
-    return false;
+    std::vector<uint32_t> v = decimal_operands(c, log);
+    bool invalid = false;
+    for (uint32_t b : v)
+        invalid |= nondecimal(b);
+    if (!invalid)
+        return false;
+    uint32_t op = c.prefetch[0], got;
+    decimal_result want = decimal_reference(op, v[0], v.size() > 1 ? v[1] : 0, c.init.sr);
+    if (!vector_result(c, log, &got))
+        return true;
+    uint32_t d_in = v.size() > 1 ? v[1] : v[0];
+    return got != (want.stored ? want.r : d_in) || (c.fin.sr & 0x1D) != want.sr;
 }
 
 struct exemption {
     const char *file;
     bool (*applies)(const vec_case &c, const access_log &log);
     uint32_t sr_ignored;  // status register bits not compared
-    bool cycles_ignored;
+    int table_extra;      // -1: the vectors' cycles; else the table time plus this is expected
     bool case_ignored;    // nothing compared
     const char *why;
 };
 
 const exemption exemptions[] = {
     // Multiply and divide cost their table time whatever the operands: no per-bit part.
-    {"MULU", always, 0, true, false, "MULU costs 38 + EA time for every operand"},
-    {"MULS", always, 0, true, false, "MULS costs 38 + EA time for every operand"},
-    {"DIVU", always, 0, true, false, "DIVU costs 140 + EA time for every operand"},
-    {"DIVS", always, 0, true, false, "DIVS costs 158 + EA time for every operand"},
+    {"MULU", always, 0, 0, false, "MULU costs 38 + EA time for every operand"},
+    {"MULS", always, 0, 0, false, "MULS costs 38 + EA time for every operand"},
+    {"DIVU", always, 0, 0, false, "DIVU costs 140 + EA time for every operand"},
+    {"DIVS", always, 0, 0, false, "DIVS costs 158 + EA time for every operand"},
     // On overflow the interpreter sets V and keeps N, Z and C; the 68000 leaves N and Z
     // undefined and the vectors' model also clears C.
-    {"DIVU", divide_overflow, SR_N | SR_Z | SR_C, false, false, "divide overflow keeps N, Z, C"},
-    {"DIVS", divide_overflow, SR_N | SR_Z | SR_C, false, false, "divide overflow keeps N, Z, C"},
+    {"DIVU", divide_overflow, SR_N | SR_Z | SR_C, -1, false, "divide overflow keeps N, Z, C"},
+    {"DIVS", divide_overflow, SR_N | SR_Z | SR_C, -1, false, "divide overflow keeps N, Z, C"},
     // CHK keeps N when no exception is raised.
-    {"CHK", chk_in_range, SR_N, false, false, "CHK keeps N when in range"},
+    {"CHK", chk_in_range, SR_N, -1, false, "CHK keeps N when in range"},
     // Exception entry adds 34 (CHK 40) to the instruction's own table time.
-    {"CHK", takes_exception, 0, true, false, "CHK exception: table time + 40"},
-    {"TRAP", always, 0, true, false, "TRAP: table time 4 + exception 34"},
-    {"TRAPV", takes_exception, 0, true, false, "TRAPV exception: table time 4 + exception 34"},
-    {"ILLEGAL_LINEA", always, 0, true, false, "line 1010: table time 4 + exception 34"},
-    {"ILLEGAL_LINEF", always, 0, true, false, "line 1111: table time 4 (0 for coprocessor patterns) + 34"},
+    {"CHK", takes_exception, 0, 40, false, "CHK exception: table time + 40"},
+    {"TRAP", always, 0, 34, false, "TRAP: table time 4 + exception 34"},
+    {"TRAPV", takes_exception, 0, 34, false, "TRAPV exception: table time 4 + exception 34"},
+    {"ILLEGAL_LINEA", always, 0, 34, false, "line 1010: table time 4 + exception 34"},
+    {"ILLEGAL_LINEF", always, 0, 34, false, "line 1111: table time 4 (0 for coprocessor patterns) + 34"},
     // Decimal arithmetic: V follows the interpreter's own rule (undefined on the 68000).
-    {"ABCD", always, SR_V, false, false, "ABCD's undefined V"},
-    {"SBCD", always, SR_V, false, false, "SBCD's undefined V"},
-    {"NBCD", always, SR_V, false, false, "NBCD's undefined V"},
-    {"ABCD", decimal_invalid_digit, 0, false, true, "ABCD of a non-decimal digit"},
-    {"SBCD", decimal_invalid_digit, 0, false, true, "SBCD of a non-decimal digit"},
-    {"NBCD", decimal_invalid_digit, 0, false, true, "NBCD of a non-decimal digit"},
+    {"ABCD", always, SR_V, -1, false, "ABCD's undefined V"},
+    {"SBCD", always, SR_V, -1, false, "SBCD's undefined V"},
+    {"NBCD", always, SR_V, -1, false, "NBCD's undefined V"},
+    {"ABCD", decimal_invalid_digit, 0, -1, true, "ABCD of a non-decimal digit"},
+    {"SBCD", decimal_invalid_digit, 0, -1, true, "SBCD of a non-decimal digit"},
+    {"NBCD", decimal_invalid_digit, 0, -1, true, "NBCD of a non-decimal digit"},
     // Data-dependent bit operation times.
-    {"BCHG", bit_register_low, 0, true, false, "BCHG Dn: table time 8 / 12"},
-    {"BCLR", bit_register_low, 0, true, false, "BCLR Dn: table time 10 / 14"},
-    {"BSET", bit_register_low, 0, true, false, "BSET Dn: table time 8 / 12"},
+    {"BCHG", bit_register_low, 0, 0, false, "BCHG Dn: table time 8 / 12"},
+    {"BCLR", bit_register_low, 0, 0, false, "BCLR Dn: table time 10 / 14"},
+    {"BSET", bit_register_low, 0, 0, false, "BSET Dn: table time 8 / 12"},
 };
 
 struct comparison {
     uint32_t sr_ignored = 0;
-    bool cycles_ignored = false;
+    int table_extra = -1;
     bool case_ignored = false;
 };
 
@@ -239,7 +314,8 @@ comparison comparison_for(const std::string &file, const vec_case &c, const acce
         if (base != e.file || !e.applies(c, log))
             continue;
         cmp.sr_ignored |= e.sr_ignored;
-        cmp.cycles_ignored |= e.cycles_ignored;
+        if (e.table_extra >= 0)
+            cmp.table_extra = e.table_extra;
         cmp.case_ignored |= e.case_ignored;
     }
     return cmp;
@@ -318,8 +394,11 @@ std::string run_case(const std::string &file, const vec_case &c, bool *exempt)
         if (test_mem[b.first] != b.second)
             diff << " [" << b.first << "]=" << (unsigned)test_mem[b.first] << "(want " << b.second << ")";
     }
-    if (!cmp.cycles_ignored && cycles != c.cycles)
-        diff << std::dec << " cycles=" << cycles << "(want " << c.cycles << ")";
+    int want_cycles = c.cycles;
+    if (cmp.table_extra >= 0)
+        want_cycles = (int)m68k_timing_base_cycles(c.prefetch[0]) + cmp.table_extra;
+    if (cycles != want_cycles)
+        diff << std::dec << " cycles=" << cycles << "(want " << want_cycles << ")";
     clear_ram(c);
     return diff.str();
 }
