@@ -22,6 +22,12 @@ TEST(IntegrationSound, BankWindowsShowTheSelectedSoundProgram)
         EXPECT_EQ(integ_hex(p, 3 * k, 2, 2), system[k]) << "system program, offset " << k;
         EXPECT_EQ(integ_hex(p, 3 * k, 3, 2), game[k]) << "game's program, offset " << k;
     }
+    // Offset 0x4000 through each window: its unit (0x800, 0x1000, 0x2000, 0x4000) times the
+    // port address's high byte.
+    for (int w = 0; w < 4; w++) {
+        EXPECT_EQ(integ_hex(p, 24 + 3 * w, 2, 2), 0x51) << "system program, window " << w;
+        EXPECT_EQ(integ_hex(p, 24 + 3 * w, 3, 2), 0xA1) << "game's program, window " << w;
+    }
 }
 
 TEST(IntegrationSound, TimerInterruptsCountAtTheChipRate)

@@ -1,6 +1,6 @@
 | The sound processor's bank windows and timer through the whole machine. Commands 0x20-0x27
 | make the sound program switch ROM offsets k x 0x4000 (k = 0-7) into its window at 0x8000 and
-| answer the byte found there. The system's sound program does so at once and is then asked for
+| answer the byte found there; 0x28-0x2B switch offset 0x4000 into each of the four windows. The system's sound program does so at once and is then asked for
 | its timer interrupts (counted from the machine reset) at the vertical blanks of frames 5, 10
 | and 20; at frame 21 the game's sound program is selected and does the same bank round.
 
@@ -42,7 +42,7 @@ send_sound:
     move.l  (%sp)+,%d1
     rts
 
-| Commands 0x20-0x27, answers drawn from column 0 of row %d2.w, three columns apart.
+| Commands 0x20-0x2B, answers drawn from column 0 of row %d2.w, three columns apart.
 bank_round:
     moveq   #0x20,%d3
     moveq   #0,%d1
@@ -53,7 +53,7 @@ bank_round:
     bsr     send_sound
     addq.w  #3,%d1
     addq.b  #1,%d3
-    cmpi.b  #0x28,%d3
+    cmpi.b  #0x2C,%d3
     bne     1b
     rts
 
