@@ -37,10 +37,10 @@ TEST(IntegrationNative, MixedRunEqualsTheInterpreterOnlyRun)
                                 "[quillon] integ: 12 recompiled entry points, interpreter only"),
               1)
         << interp.stderr_text;
-    // Five routine calls per vertical blank, two instructions each; at boot four calls of one
+    // Five routine calls per vertical blank, two instructions each; at boot six calls of one
     // instruction and one of three.
-    EXPECT_EQ(integ_count_lines(mixed.stderr_text, "[exec] native blocks 55, native instructions "
-                                                   "107, interpreted instructions "),
+    EXPECT_EQ(integ_count_lines(mixed.stderr_text, "[exec] native blocks 57, native instructions "
+                                                   "109, interpreted instructions "),
               1)
         << mixed.stderr_text;
     EXPECT_EQ(integ_count_lines(interp.stderr_text, "[exec] native blocks 0, native instructions "
@@ -65,6 +65,9 @@ TEST(IntegrationNative, MixedRunEqualsTheInterpreterOnlyRun)
     EXPECT_EQ(integ_hex(a, 0, 10, 8), 0x424E4B31) << "bank 1 selected by the routine";
     EXPECT_EQ(integ_hex(a, 10, 10, 2), 0x5C) << "backup RAM unlocked by the routine";
     EXPECT_EQ(integ_hex(a, 0, 12, 8), 0x102) << "JSR to $FFC00100 ran the code at $C00100";
+    EXPECT_EQ(integ_hex(a, 0, 13, 8), 0x10E000) << "user stack after a TRAP in a routine";
+    EXPECT_EQ(integ_hex(a, 10, 13, 8), 0xC00142) << "TRAP #15 from user state saved";
+    EXPECT_EQ(integ_hex(a, 20, 13, 8), 0x10E000) << "user stack seen from supervisor state";
     EXPECT_TRUE(a.pixels == b.pixels) << "mixed and interpreter-only pictures differ";
 }
 
@@ -104,7 +107,7 @@ TEST(IntegrationNative, VerificationPassesTheCorrectRoutines)
     run_result plain = run_native(dir, "plain", {});
     run_result verified = run_native(dir, "verified", {"--verify"});
     ASSERT_EQ(verified.status, 0) << verified.stderr_text;
-    EXPECT_EQ(integ_count_lines(verified.stderr_text, "[verify] 55 blocks checked, 0 mismatches"),
+    EXPECT_EQ(integ_count_lines(verified.stderr_text, "[verify] 57 blocks checked, 0 mismatches"),
               1)
         << verified.stderr_text;
     EXPECT_EQ(integ_count_lines(verified.stderr_text, "MISMATCH"), 0) << verified.stderr_text;
@@ -127,7 +130,7 @@ TEST(IntegrationNative, VerificationCatchesTheWrongRoutine)
     run_result r = run_native(dir, "wrong", {"--verify", "--input", script});
     ASSERT_EQ(r.status, 0) << r.stderr_text;
     const std::string& e = r.stderr_text;
-    EXPECT_EQ(integ_count_lines(e, "[verify] 57 blocks checked, 2 mismatches"), 1) << e;
+    EXPECT_EQ(integ_count_lines(e, "[verify] 59 blocks checked, 2 mismatches"), 1) << e;
     EXPECT_EQ(integ_count_lines(e, "[verify] MISMATCH in block entered at $C00120 (2 "
                                    "instructions)"),
               2)

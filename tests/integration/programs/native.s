@@ -6,7 +6,8 @@
 | interrupt mask in $C00150 while the reset request is pending, and takes TRAP #15 in $C00140,
 | whose vector comes from the program ROM's page 0; $C00160 unlocks the backup RAM and selects
 | bank 1, and the interpreted code looks at both. With button B held at boot, $C00170 arms the
-| raster timer from inside a loop and the timer's handler notes how far the loop had got.
+| raster timer from inside a loop and the timer's handler notes how far the loop had got. The
+| boot also calls $C00140 once from user state (TRAP #1 brings it back to supervisor state).
 
     .include "integ.inc"
 
@@ -76,6 +77,17 @@ sys_start:
     move.b  %d0,LATCH_BKP_LOCK
     REPORT  %d3, 0, 10, l
     REPORT  %d4, 10, 10, b
+    lea     0x10E000,%a0
+    move.l  %a0,%usp
+    andi.w  #0xDFFF,%sr         | user state
+    jsr     0xC00140            | TRAP #15 from user state, inside a routine
+    move.l  %sp,%d3
+    trap    #1                  | back to supervisor state
+    move.l  %usp,%a0
+    move.l  %a0,%d4
+    REPORT  %d3, 0, 13, l       | the user stack after the call
+    REPORT  %d7, 10, 13, l      | the PC TRAP #15 saved
+    REPORT  %d4, 20, 13, l      | the user stack seen from supervisor state
     move.l  #0x0101,%d1         | $C00100 called through an address with bits 24-31 set
     moveq   #1,%d0
     movea.l #0xFFC00100,%a0
@@ -143,11 +155,17 @@ sys_trap15:
     moveq   #0x47,%d2
     rte
 
+sys_trap1:
+    ori.w   #0x2000,(%sp)       | return in supervisor state
+    rte
+
 sys_fault:
     REPORT  #0xFA17, 30, 29
 1:  bra     1b
 
     .section .game,"ax"
+    .org 0x84                   | vector 33
+    .long sys_trap1
     .org 0xBC                   | vector 47
     .long sys_trap15
 
