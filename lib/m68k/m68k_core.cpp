@@ -60,10 +60,14 @@ void m68k_set_cpu_type(unsigned int cpu_type)
 
 // ---- status register ----------------------------------------------------------------------
 
+static uint32_t sr_of(const m68ki_cpu_record *cpu)
+{
+    return (cpu->t << 15) | (cpu->s << 13) | (cpu->int_mask << 8) | m68ki_get_ccr(cpu);
+}
+
 uint32_t m68ki_get_sr()
 {
-    const m68ki_cpu_record &cpu = m68ki_cpu;
-    return (cpu.t << 15) | (cpu.s << 13) | (cpu.int_mask << 8) | m68ki_get_ccr();
+    return sr_of(&m68ki_cpu);
 }
 
 // Moves the fields of sr into the record; with swap, a change of S exchanges the stacks.
@@ -236,8 +240,7 @@ static uint32_t get_reg_of(const m68ki_cpu_record *cpu, m68k_register_t reg)
     case M68K_REG_PREF_ADDR:
         return cpu->pc;
     case M68K_REG_SR:
-        return (cpu->t << 15) | (cpu->s << 13) | (cpu->int_mask << 8) | (cpu->x << 4) |
-               ((cpu->n >> 31) << 3) | ((cpu->z == 0) << 2) | ((cpu->v >> 31) << 1) | cpu->c;
+        return sr_of(cpu);
     case M68K_REG_SP:
         return cpu->r[15];
     case M68K_REG_USP:

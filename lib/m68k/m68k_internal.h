@@ -260,10 +260,10 @@ static inline void m68ki_set_ccr(uint32_t v)
     m68ki_cpu.c = v & 1;
 }
 
-static inline uint32_t m68ki_get_ccr()
+// The condition codes as a byte, of the running CPU or of a saved record.
+static inline uint32_t m68ki_get_ccr(const m68ki_cpu_record *cpu = &m68ki_cpu)
 {
-    const m68ki_cpu_record &cpu = m68ki_cpu;
-    return (cpu.x << 4) | ((cpu.n >> 31) << 3) | ((cpu.z == 0) << 2) | ((cpu.v >> 31) << 1) | cpu.c;
+    return (cpu->x << 4) | ((cpu->n >> 31) << 3) | ((cpu->z == 0) << 2) | ((cpu->v >> 31) << 1) | cpu->c;
 }
 
 // Table of handlers over the twelve addressing modes for one size: OP::run<S, M>.
