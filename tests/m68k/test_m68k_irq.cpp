@@ -217,6 +217,24 @@ TEST_F(m68k_irq, EndTimesliceFromAMemoryCallback)
     EXPECT_EQ(m68k_cycles_remaining(), 0);
 }
 
+TEST_F(m68k_irq, LevelSetDuringARunWaitsForTheNextCheck)
+{
+    // A level recorded from inside a memory callback is not taken by the instructions that
+    // follow in the same run, only by a status-register write or the next m68k_execute.
+    code({0x3080, 0x4E71, 0x4E71});  // move.w d0,(a0); nop; nop
+    m68k_set_reg(M68K_REG_SR, 0x2000);
+    m68k_set_reg(M68K_REG_A0, 0x4000);
+    test_log_on = true;
+    test_access_hook = [](const test_access &) { m68k_set_irq(2); };
+    EXPECT_EQ(m68k_execute(12), 12);
+    test_access_hook = nullptr;
+    EXPECT_EQ(pc(), code_base + 4);
+    EXPECT_EQ(m68k_get_reg(nullptr, M68K_REG_A7), 0x8000u);
+    EXPECT_EQ(m68k_execute(1), 44 + 4);
+    EXPECT_EQ(test_bus_read16(0x7FFE), code_base + 4);
+    EXPECT_EQ(pc(), handler_base + 16 * 26 + 2);
+}
+
 TEST_F(m68k_irq, ExecuteRunsWholeInstructionsUntilTheCountIsReached)
 {
     code({0x4E71, 0x4E71, 0x4E71, 0x4E71});
