@@ -236,13 +236,16 @@ TEST_F(ExecDispatcher, UnsafePcsRunInTheInterpreter)
         {0x80001000, 0, 0},      // bit 31 set
         {0x2066C6, 0x100000, 0}, // bank window while another bank is selected
         {0x2066C6, 0, 1},
+        {0x2F4508, 0x100000, 0}, // the whole window, not only its first 128 KB
+        {0x2F4508, 0, 1},
         {0x001000, 0x100000, 1}, // the bank rule does not touch the program ROM
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pc);
         ExecTest::SetUp();
         init({{0x001000, routine_001000},
-              {0x2066C6, [] { bank_calls++; cpu_state.pc = 0x100000; }}});
+              {0x2066C6, [] { bank_calls++; cpu_state.pc = 0x100000; }},
+              {0x2F4508, [] { bank_calls++; cpu_state.pc = 0x100000; }}});
         bank_calls = 0;
         bus_bank_offset = c.bank_offset;
         cpu_state.pc = c.pc;

@@ -1,7 +1,9 @@
 // A flat 16 MB memory behind the page tables; unmapped pages reach slow paths that serve the
 // same memory and trace every access.
 #include <cstring>
+#include <string>
 
+#include "exec/exec.h"
 #include "tests/exec/exec_fakes.h"
 
 uint8_t* bus_read_pages[256];
@@ -102,9 +104,10 @@ void bus_write16(uint32_t address, uint16_t value)
     note(1, 2, address, value);
 }
 
+// Notes the pending requests too, so that a test sees what the reset had set before it.
 void bus_map_reset(void)
 {
-    fake_calls.push_back("bus_map_reset");
+    fake_calls.push_back("bus_map_reset, irq_pending " + std::to_string(irq_pending));
     bus_bank_offset = 0;
 }
 

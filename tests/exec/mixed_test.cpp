@@ -119,7 +119,7 @@ protected:
         ExecTest::SetUp();
         native_calls = 0;
         init({{0x003000, routine_leaves_to_ram}, {0x001100, routine_leaves_to_ram},
-              {0x2066C6, routine_leaves_to_ram}});
+              {0x2066C6, routine_leaves_to_ram}, {0x2F4508, routine_leaves_to_ram}});
     }
 };
 
@@ -172,6 +172,8 @@ TEST_F(ExecMixedMode, PcsThatMayNotRunNativelyDoNotHandBack)
         {0x01003000, 0, 0},      // high bits
         {0x2066C6, 0x100000, 0}, // bank window, other bank
         {0x2066C6, 0, 1},
+        {0x2F4508, 0x100000, 0}, // anywhere in the window
+        {0x2F4508, 0, 1},
         {0x003002, 0, 0},        // no routine
     };
     for (const auto& c : cases) {

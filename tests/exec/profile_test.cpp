@@ -183,6 +183,7 @@ TEST_F(ExecProfile, ReportGivesTheShareAndWithVkProfileTheBusiestStarts)
     profile_add_run(0x2000, 40);
     profile_add_run(0x3000, 60);
     profile_add_run(0x1000, 40);
+    profile_add_run(0x4000, 0); // a slot with a start but no count never prints
     std::string summary = "[exec] native blocks 12, native instructions 300, interpreted "
                           "instructions 100 (75.00% native), 4 uncovered entry points\n";
     EXPECT_EQ(report(), summary);
@@ -209,6 +210,45 @@ TEST_F(ExecProfile, ProfileStopsAfterTwentyLines)
     EXPECT_EQ(out.find("[profile]        124 interpreted from $001030"), 0u);
     EXPECT_NE(out.find("[profile]        105 interpreted from $00100A"), std::string::npos);
     EXPECT_EQ(out.find("$001008"), std::string::npos);
+}
+
+TEST_F(ExecProfile, ProbingWrapsFromTheLastSlotToTheFirst)
+{
+    // The multiplier is odd, so even starts have even home slots: find the one at 0xFFE; it
+    // and 0xFFF are taken.
+    uint32_t start = 0;
+    while (((start * 0xFFFFF9B1u) & 0xFFF) != 0xFFE && start < 0x1000)
+        start += 2;
+    ASSERT_LT(start, 0x1000u);
+    profile_table[0xFFE] = {0x900000, 3};
+    profile_table[0xFFF] = {0x900002, 4};
+    profile_add_run(start, 5);
+    EXPECT_EQ(profile_table[0].pc, start);
+    EXPECT_EQ(profile_table[0].count, 5u);
+    EXPECT_EQ(profile_table[0xFFE].count, 3u);
+    EXPECT_EQ(profile_table[0xFFF].count, 4u);
+}
+
+TEST_F(ExecProfile, MergeGrowsPastItsFirstRoomAndRunsOutOfNothing)
+{
+    // 10,000 listed addresses and 3 of this run's need more than the first 4,096 + 3 places.
+    std::string text;
+    std::string expect;
+    for (uint32_t i = 0; i < 10000; i++) {
+        char line[16];
+        std::snprintf(line, sizeof line, "%X\n", 0x20000 - 2 * i);
+        text += line;
+    }
+    write_file(text);
+    for (uint32_t pc : {0x000100u, 0x020000u, 0x0FFFFEu})
+        profile_record_miss(pc);
+    int result = -2;
+    EXPECT_EQ(merge(&result), "[exec] 3 new entry points; " + path + " now lists 10002\n");
+    EXPECT_EQ(result, 0);
+    std::string out = read_file();
+    ASSERT_EQ(out.size(), 10002u * 7);
+    EXPECT_EQ(out.substr(0, 14), "000100\n01B1E2\n");
+    EXPECT_EQ(out.substr(out.size() - 14), "020000\n0FFFFE\n");
 }
 
 } // namespace

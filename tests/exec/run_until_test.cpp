@@ -28,6 +28,12 @@ L_001000:
     goto L_001000;
 }
 
+void note_vector_read(const bus_log_entry* e)
+{
+    if (!e->is_write && e->address == 0)
+        fake_calls.push_back("exec_reset_cpu");
+}
+
 class ExecRunUntil : public ExecTest {
 protected:
     void SetUp() override
@@ -35,17 +41,21 @@ protected:
         ExecTest::SetUp();
         limits_seen.clear();
         init({{0x001000, routine_001000}, {0x000400, routine_001000}});
-        // Reset vectors: stack 0x10F300, PC 0x001000.
+        // Reset vectors: stack 0x10F300, PC 0x001000, read through the slow path so that the
+        // CPU reset shows among the calls.
         fake_mem_write32(0, 0x0010F300);
         fake_mem_write32(4, 0x00001000);
+        fake_bus_unmap(0);
+        fake_bus_on_access = note_vector_read;
         exec_sr_unpack(0x2700);
         cpu_state.pc = 0x001000;
     }
 };
 
 const std::vector<std::string> reset_calls = {
-    "bus_map_reset",    "video_chip_reset",   "video_set_palette_bank 0", "video_set_fix_source 1",
-    "audio_select_rom 1", "audio_reset"};
+    "bus_map_reset, irq_pending 4", "video_chip_reset", "video_set_palette_bank 0",
+    "video_set_fix_source 1",       "audio_select_rom 1", "audio_reset",
+    "exec_reset_cpu"};
 
 TEST_F(ExecRunUntil, TargetAlreadyReachedDoesNothing)
 {

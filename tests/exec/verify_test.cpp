@@ -1,5 +1,7 @@
 // Verification against the scripted interpreter: the logged native run, the replay, the
 // mismatch rules and the report's lines.
+#include <cstdio>
+
 #include "exec/verify.h"
 #include "interp_stop.h"
 #include "m68k.h"
@@ -282,6 +284,172 @@ TEST_F(ExecVerify, StopInTheReplayEndsItEarly)
                        "  PC native 00100C interp 001008\n"
                        "    001000  dc.w $33FC\n");
     EXPECT_EQ(cpu_state.stopped, 0); // the native result, stopped included
+}
+
+TEST_F(ExecVerify, EveryRegisterOfTheRulesCountsButTAndStopped)
+{
+    const struct {
+        const char* what;
+        void (*change)(void);
+        int mismatch;
+    } cases[] = {
+        {"D7", [] { m68k_set_reg(M68K_REG_D7, 1); }, 1},
+        {"A3", [] { m68k_set_reg(M68K_REG_A3, 0x123); }, 1},
+        {"A7", [] { m68k_set_reg(M68K_REG_A7, 0x10F2FE); }, 1},
+        {"other SP", [] { m68k_set_reg(M68K_REG_USP, 0x4000); }, 1},
+        {"X", [] { m68k_set_reg(M68K_REG_SR, 0x2710); }, 1},
+        {"N", [] { m68k_set_reg(M68K_REG_SR, 0x2708); }, 1},
+        {"Z", [] { m68k_set_reg(M68K_REG_SR, 0x2704); }, 1},
+        {"V", [] { m68k_set_reg(M68K_REG_SR, 0x2702); }, 1},
+        {"C", [] { m68k_set_reg(M68K_REG_SR, 0x2701); }, 1},
+        {"mask", [] { m68k_set_reg(M68K_REG_SR, 0x2600); }, 1},
+        {"S", [] { m68k_set_reg(M68K_REG_SR, 0x0700); }, 1},
+        {"T", [] { m68k_set_reg(M68K_REG_SR, 0xA700); }, 0},
+        {"stopped", [] { fake_m68k_stop(); }, 0},
+        {"PC above bit 23", [] { m68k_set_reg(M68K_REG_PC, 0xFF00100C); }, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        std::vector<script_insn> program = interp_program();
+        auto second = program[1].effect;
+        auto change = c.change;
+        program[1].effect = [second, change] {
+            second();
+            change();
+        };
+        script_set(program);
+        std::string out = run_one();
+        EXPECT_EQ(verify_mismatches, static_cast<uint64_t>(c.mismatch));
+        EXPECT_EQ(out.empty(), c.mismatch == 0);
+        EXPECT_EQ(script_steps, 2);
+        expect_native_result();
+        EXPECT_EQ(cpu_state.stopped, 0);
+    }
+}
+
+TEST_F(ExecVerify, ReplayCallbacksReachOnlyTheVerifierAndThePeeks)
+{
+    fake_bus_unmap(0x10); // anything that reaches the bus shows in the trace
+    fake_mem_write_words(0x100000, {0x1122, 0x3344, 0x5566});
+    bus_log_entry log[] = {
+        {0, 1, 0x100001, 0xAB},   {0, 2, 0x100002, 0xCDEF}, {0, 2, 0x100004, 0x0102},
+        {0, 2, 0x100006, 0x0304}, {1, 1, 0x100009, 0x77},   {1, 2, 0x10000A, 0x8899},
+        {1, 2, 0x10000C, 0xAABB}, {1, 2, 0x10000E, 0xCCDD},
+    };
+    verify_log = log;
+    verify_log_count = 8;
+    verify_log_pos = 0;
+    verify_bus_mismatch = 0;
+    verify_interp_count = 0;
+    verify_replaying = 1;
+    EXPECT_EQ(m68k_read_memory_8(0xFF100001), 0xABu);
+    EXPECT_EQ(m68k_read_memory_16(0x01100002), 0xCDEFu);
+    EXPECT_EQ(m68k_read_memory_32(0x100004), 0x01020304u);
+    m68k_write_memory_8(0x100009, 0x177);
+    m68k_write_memory_16(0x0110000A, 0x18899);
+    m68k_write_memory_32(0x10000C, 0xAABBCCDD);
+    EXPECT_EQ(m68k_read_immediate_16(0x100000), 0x1122u);
+    EXPECT_EQ(m68k_read_immediate_32(0x100002), 0x33445566u);
+    EXPECT_EQ(fake_bus_peeks, 3);
+    EXPECT_TRUE(fake_bus_trace.empty());
+    // The disassembler's reads are not switched.
+    EXPECT_EQ(m68k_read_disassembler_16(0x100000), 0x1122u);
+    EXPECT_EQ(m68k_read_disassembler_32(0x100002), 0x33445566u);
+    verify_replaying = 0;
+    EXPECT_EQ(trace_text(fake_bus_trace), "R16 $100000=1122\nR16 $100002=3344\nR16 $100004=5566\n");
+    EXPECT_EQ(verify_bus_mismatch, 0);
+    EXPECT_EQ(verify_log_pos, 8u);
+    EXPECT_EQ(trace_text(std::vector<bus_log_entry>(verify_interp_log,
+                                                    verify_interp_log + verify_interp_count)),
+              "R8 $100001=0\nR16 $100002=0\nR16 $100004=0\nR16 $100006=0\n"
+              "W8 $100009=77\nW16 $10000A=8899\nW16 $10000C=AABB\nW16 $10000E=CCDD\n");
+    EXPECT_EQ(fake_mem_read16(0x100008), 0);
+    EXPECT_EQ(fake_mem_read32(0x10000C), 0u);
+}
+
+TEST_F(ExecVerify, FirstAccessDifferenceIsDescribedAndKept)
+{
+    const struct {
+        bus_log_entry entry;
+        int is_write, size;
+        uint32_t address, value;
+        const char* message;
+    } cases[] = {
+        {{1, 2, 0x100000, 0x1234}, 0, 2, 0x100000, 0,
+         "interpreter read16 $100000 where native did write16 $100000"},
+        {{0, 2, 0x100000, 0x1234}, 0, 1, 0x01100001, 0,
+         "interpreter read8 $100001 where native did read16 $100000"},
+        {{0, 1, 0x100001, 0x12}, 0, 2, 0x100000, 0,
+         "interpreter read16 $100000 where native did read8 $100001"},
+        {{0, 2, 0x100002, 5}, 1, 2, 0x100002, 5,
+         "interpreter write16 $100002=5 where native did read16 $100002=5"},
+        {{1, 1, 0x100003, 0x12}, 1, 1, 0xFF100003, 0x13,
+         "interpreter write8 $100003=13 where native did write8 $100003=12"},
+        {{1, 2, 0x100004, 0x12}, 1, 2, 0x100006, 0x12,
+         "interpreter write16 $100006=12 where native did write16 $100004=12"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        bus_log_entry log[] = {c.entry};
+        for (int used_up = 0; used_up < 2; used_up++) {
+            verify_log = log;
+            verify_log_count = 1;
+            verify_log_pos = static_cast<size_t>(used_up);
+            verify_bus_mismatch = 0;
+            verify_interp_count = 0;
+            if (c.is_write)
+                verify_write(c.address, c.size, c.value);
+            else
+                EXPECT_EQ(verify_read(c.address, c.size), 0u);
+            char after[96];
+            if (c.is_write)
+                std::snprintf(after, sizeof after,
+                              "interpreter write%d $%06X=%X after native's last access",
+                              c.size * 8, c.address & 0xFFFFFF, c.value);
+            else
+                std::snprintf(after, sizeof after,
+                              "interpreter read%d $%06X after native's last access", c.size * 8,
+                              c.address & 0xFFFFFF);
+            EXPECT_EQ(verify_bus_mismatch, 1);
+            EXPECT_EQ(std::string(verify_bus_message), used_up ? after : c.message);
+            // A later difference keeps the first message and the position.
+            verify_write(0x200000, 1, 1);
+            EXPECT_EQ(verify_read(0x200000, 2), 0u);
+            EXPECT_EQ(std::string(verify_bus_message), used_up ? after : c.message);
+            EXPECT_EQ(verify_log_pos, static_cast<size_t>(used_up));
+            EXPECT_EQ(verify_interp_count, 3u);
+        }
+    }
+}
+
+TEST_F(ExecVerify, RegisterLinesComeInTheirOrder)
+{
+    cpu_regs native{}, interp{};
+    native.s = interp.s = 1;
+    native.int_mask = interp.int_mask = 7;
+    native.d[0] = 1;
+    native.a[0] = 2;
+    native.a[1] = 3;
+    native.d[2] = 4;
+    native.a[7] = interp.a[7] = 0x10F300;
+    native.pc = 0x001234;
+    interp.pc = 0x001236;
+    native.other_sp = 0x10;
+    native.x = 1;
+    verify_bus_mismatch = 0;
+    testing::internal::CaptureStderr();
+    verify_report(0x001230, 3, &native, &interp, 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "[verify] MISMATCH in block entered at $001230 (3 instructions)\n"
+              "  D0 native 00000001 interp 00000000\n"
+              "  A0 native 00000002 interp 00000000\n"
+              "  A1 native 00000003 interp 00000000\n"
+              "  D2 native 00000004 interp 00000000\n"
+              "  PC native 001234 interp 001236\n"
+              "  other SP native 00000010 interp 00000000\n"
+              "  SR native 2710 interp 2700 (XNZVC)\n");
+    EXPECT_EQ(verify_mismatches, 1u);
 }
 
 } // namespace
