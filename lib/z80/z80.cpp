@@ -76,6 +76,25 @@ void z80_init(z80* cpu)
     mirror_registers(cpu);
 }
 
+// z80ex refuses an NMI directly after EI, whose delay holds back only the maskable interrupt:
+// the entry is then made here as z80ex makes it (return address pushed high byte first, IFF1
+// off with IFF2 kept, one refresh count, 11 T-states).
+static unsigned enter_nmi_after_ei(z80* cpu)
+{
+    Z80EX_CONTEXT* c = core_of(cpu);
+    Z80EX_WORD pc = z80ex_get_reg(c, regPC);
+    Z80EX_WORD sp = z80ex_get_reg(c, regSP);
+    sp = static_cast<Z80EX_WORD>(sp - 1);
+    core_mem_write(c, sp, static_cast<Z80EX_BYTE>(pc >> 8), cpu);
+    sp = static_cast<Z80EX_WORD>(sp - 1);
+    core_mem_write(c, sp, static_cast<Z80EX_BYTE>(pc), cpu);
+    z80ex_set_reg(c, regSP, sp);
+    z80ex_set_reg(c, regPC, 0x0066);
+    z80ex_set_reg(c, regIFF1, 0);
+    z80ex_set_reg(c, regR, static_cast<Z80EX_WORD>(z80ex_get_reg(c, regR) + 1));
+    return 11;
+}
+
 void z80_step(z80* cpu)
 {
     Z80EX_CONTEXT* c = core_of(cpu);
@@ -85,10 +104,8 @@ void z80_step(z80* cpu)
     while (z80ex_last_op_type(c) != 0);
     if (cpu->nmi_pending) {
         int taken = z80ex_nmi(c);
-        if (taken > 0) {
-            cpu->nmi_pending = 0;
-            t += static_cast<unsigned>(taken);
-        }
+        t += taken > 0 ? static_cast<unsigned>(taken) : enter_nmi_after_ei(cpu);
+        cpu->nmi_pending = 0;
     } else if (cpu->int_pending && z80ex_int_possible(c)) {
         int taken = z80ex_int(c);
         if (taken > 0) {

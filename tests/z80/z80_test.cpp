@@ -166,6 +166,20 @@ TEST_F(Z80Test, MaskableInterruptFollowsTheEnableFlagAndIsClearedOnAcceptance)
     EXPECT_EQ(cpu.pc, 0x0038);
 }
 
+TEST_F(Z80Test, InterruptEndsTheHaltAndReturnsPastIt)
+{
+    load("interrupts");
+    for (int i = 0; i < 6; i++)
+        step(); // ld sp, im 1, ei, nop, nop, halt
+    ASSERT_EQ(cpu.pc, 0x0008) << "halted on the HALT at 0x0008";
+    EXPECT_EQ(step(), 4u);
+    cpu.int_pending = 1;
+    EXPECT_EQ(step(), 4u + 13u) << "halted step, then the IM 1 entry";
+    EXPECT_EQ(cpu.pc, 0x0038);
+    EXPECT_EQ(cpu.int_pending, 0);
+    EXPECT_EQ(stacked_word(0x7FFE), 0x0009);
+}
+
 TEST_F(Z80Test, NmiComesBeforeAPendingInterrupt)
 {
     load("interrupts");
@@ -176,6 +190,40 @@ TEST_F(Z80Test, NmiComesBeforeAPendingInterrupt)
     EXPECT_EQ(step(), 4u + 11u);
     EXPECT_EQ(cpu.pc, 0x0066);
     EXPECT_EQ(cpu.int_pending, 1) << "the maskable request is left for later";
+}
+
+// EI holds back only the maskable interrupt: an NMI is taken right after it as after any other
+// instruction, with the same entry (IFF2 kept for RETN, one refresh count).
+TEST_F(Z80Test, NmiIsTakenRightAfterEi)
+{
+    struct row {
+        const char* text;
+        int steps_before_pulse;
+        uint16_t return_pc;
+        uint8_t r_in_handler; // LD A,R: one count per opcode fetch and one for the NMI entry
+    };
+    const row rows[] = {
+        {"pulse before ei", 1, 0x0004, 5},
+        {"pulse before nop", 2, 0x0005, 6},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.text);
+        load("nmi_after_ei");
+        for (int i = 0; i < r.steps_before_pulse; i++)
+            step();
+        z80_pulse_nmi(&cpu);
+        EXPECT_EQ(step(), 4u + 11u);
+        EXPECT_EQ(cpu.pc, 0x0066);
+        EXPECT_EQ(stacked_word(0x7FFE), r.return_pc);
+        EXPECT_EQ(step(), 9u);  // ld a,r
+        EXPECT_EQ(step(), 13u); // ld (0x7000),a
+        EXPECT_EQ(memory[0x7000], r.r_in_handler);
+        cpu.int_pending = 1;
+        EXPECT_EQ(step(), 14u + 13u) << "retn restores the enable, the interrupt follows";
+        EXPECT_EQ(cpu.pc, 0x0038);
+        EXPECT_EQ(stacked_word(0x7FFE), r.return_pc);
+        EXPECT_EQ(step(), 4u) << "one pulse, one NMI";
+    }
 }
 
 TEST_F(Z80Test, PortCallbacksSeeTheLowByteAndTheRegistersInsideTheInstruction)
