@@ -165,7 +165,7 @@ TEST_F(ExecProfile, ReportInInterpreterOnlyModeShowsZeroes)
     EXPECT_EQ(report(), "[verify] 0 blocks checked, 0 mismatches\n"
                         "[exec] native blocks 0, native instructions 0, interpreted instructions 0 "
                         "(0.00% native), 0 uncovered entry points\n");
-    write_file("c00400\n0004\n");
+    write_file("c00400\n0004\nC00400\n");
     int result = -2;
     EXPECT_EQ(merge(&result), "[exec] 0 new entry points; " + path + " now lists 2\n");
     EXPECT_EQ(read_file(), "000004\nC00400\n");
