@@ -161,6 +161,27 @@ TEST_F(SoundCpu, RomSmallerThanTheMapRepeats)
     EXPECT_EQ(audio_mem_read(nullptr, 0x5FFF), game[0x5FFF]);
     // Window 3 at reset: offset 0x8000 masked by 0x5FFF is 0.
     EXPECT_EQ(audio_mem_read(nullptr, 0x8123), game[0x0123]);
+    // Offset 0x4000 stays within the mask; window bytes past the ROM's end wrap to its start.
+    request(REQ_BANK_A_0B, 0x01);
+    EXPECT_EQ(audio_bank_offset[3], 0x4000u);
+    struct row {
+        uint16_t address;
+        uint32_t rom_offset;
+    };
+    const row rows[] = {{0x8000, 0x4000}, {0x9FFF, 0x5FFF}, {0xA000, 0x0000}, {0xBFFF, 0x1FFF}};
+    for (const row& r : rows)
+        EXPECT_EQ(audio_mem_read(nullptr, r.address), game[r.rom_offset]) << std::hex << r.address;
+}
+
+TEST_F(SoundCpu, BankPortsReadZero)
+{
+    start();
+    for (uint8_t port : {0x08, 0x09, 0x0A, 0x0B, 0x1B, 0xF8}) {
+        audio_cpu.a = 0x03;
+        audio_cpu.b = 0x03;
+        EXPECT_EQ(audio_port_in(&audio_cpu, port), 0) << std::hex << int(port);
+        EXPECT_EQ(audio_bank_offset[port & 3], 3 * window_size[port & 3]) << std::hex << int(port);
+    }
 }
 
 TEST_F(SoundCpu, EmptyGameRomReadsOpenBus)

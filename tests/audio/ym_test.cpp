@@ -16,7 +16,7 @@ protected:
     void set_ta(int ta)
     {
         write_reg(0x24, static_cast<uint8_t>(ta >> 2));
-        write_reg(0x25, static_cast<uint8_t>(ta & 3));
+        write_reg(0x25, static_cast<uint8_t>((ta & 3) | 0xFC)); // only bits 0-1 count
     }
     // Writes the timer control through the Z80 and returns the clock at the start of the
     // instruction that did it (the timer's start), found from the deadline it set.
@@ -79,6 +79,7 @@ TEST_F(YmConnection, TimerOverflowRaisesTheInterruptAtItsCycle)
     const timer_case cases[] = {
         {"timer A, TA=1000", 1000, 0, 0x05, 0x15, 0x01, false},
         {"timer A, TA=0", 0, 0, 0x05, 0x15, 0x01, false},
+        {"timer A, TA=1009: low bits in 0x25", 1009, 0, 0x05, 0x15, 0x01, false},
         {"timer B, TB=250", 0, 250, 0x0A, 0x2A, 0x02, true},
         {"timer B, TB=0", 0, 0, 0x0A, 0x2A, 0x02, true},
     };
