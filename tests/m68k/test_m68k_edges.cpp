@@ -175,6 +175,11 @@ const edge_row rows[] = {
     {"roxr.w d1,d0 count 64", "e270", "D0=0 D1=40 X", "D0=0", "XZC", "", 6},
     {"asl.b #2,d0 sign changes", "e500", "D0=20", "D0=80", "NV", "", 10},
     {"asl.l d1,d0 count 32", "e3a0", "D0=1 D1=20", "D0=0", "XZVC", "", 72},
+    {"lsr.l d1,d0 count 32", "e2a8", "D0=80000001 D1=20", "D0=0", "XZC", "", 72},
+    {"asr.l d1,d0 count 32", "e2a0", "D0=80000000 D1=20", "D0=ffffffff", "XNC", "", 72},
+    {"roxr.l d1,d0 count 33", "e2b0", "D0=12345678 D1=21", "D0=12345678", "", "", 74},
+    {"ror.l d1,d0 count 32", "e2b8", "D0=80000001 D1=20 X", "D0=80000001", "XNC", "", 72},
+    {"lsl.b d1,d0 count 8", "e328", "D0=ff01 D1=8", "D0=ff00", "XZC", "", 22},
     {"asl.w (a0)", "e1d0", "A0=2000 m2000=c000", "m2000=8000", "XNC", "r2:2000=c000 w2:2000=8000", 12},
 
     // Branches, calls, returns.
