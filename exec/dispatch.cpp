@@ -47,7 +47,7 @@ static void interp_run_slices(void)
         int64_t n = cpu_state.cycle_limit - cpu_state.cycles;
         if (n > INTERP_SLICE_MAX)
             n = INTERP_SLICE_MAX;
-        cpu_state.cycles += m68k_execute(static_cast<int>(n));
+        exec_interp_execute(static_cast<int>(n));
     }
 }
 
@@ -65,9 +65,8 @@ static void interp_run_steps(void)
         for (;;) {
             if (interp_is_stopped())
                 break;
-            int used = m68k_execute(1);
+            exec_interp_execute(1);
             exec_interp_instructions += 1;
-            cpu_state.cycles += used;
             uint32_t p = m68k_get_reg(nullptr, M68K_REG_PC);
             if (exec_routine_at(p) != nullptr)
                 break;

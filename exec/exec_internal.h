@@ -133,6 +133,17 @@ static inline void exec_mem_write8(uint32_t address, uint8_t value)
 // 1 while the interpreter's registers are the truth (between the two hand-overs).
 extern int exec_interp_holds_cpu;
 
+// While the dispatcher's interpreter run is inside m68k_execute, the 68000 clock is the cycle
+// count at the start of the call plus what the interpreter has used so far. The data callbacks
+// bring cpu_state.cycles up to that before each access, so that every device reached from
+// interpreted code sees the time of the access, as it does from native code.
+extern int exec_interp_clock_live;
+extern int64_t exec_interp_clock_base;
+
+// Runs the interpreter for at least n cycles with the clock kept live; returns the cycles used
+// and leaves cpu_state.cycles at the call's start plus them.
+int exec_interp_execute(int n);
+
 void exec_state_to_interp(void);
 void exec_state_from_interp(void);
 

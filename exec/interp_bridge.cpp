@@ -7,6 +7,26 @@
 #include "m68k.h"
 
 int exec_interp_holds_cpu;
+int exec_interp_clock_live;
+int64_t exec_interp_clock_base;
+
+int exec_interp_execute(int n)
+{
+    exec_interp_clock_base = cpu_state.cycles;
+    exec_interp_clock_live = 1;
+    int used = m68k_execute(n);
+    exec_interp_clock_live = 0;
+    cpu_state.cycles = exec_interp_clock_base + used;
+    return used;
+}
+
+// Brings the clock up to the interpreter's progress (the instruction in progress included, as
+// native code charges an instruction before it runs).
+static inline void sync_clock(void)
+{
+    if (exec_interp_clock_live)
+        cpu_state.cycles = exec_interp_clock_base + m68k_cycles_run();
+}
 
 void exec_state_to_interp(void)
 {
@@ -66,6 +86,7 @@ unsigned int m68k_read_memory_8(unsigned int address)
 {
     if (verify_replaying)
         return verify_read(address, 1);
+    sync_clock();
     return exec_mem_read8(address);
 }
 
@@ -73,6 +94,7 @@ unsigned int m68k_read_memory_16(unsigned int address)
 {
     if (verify_replaying)
         return verify_read(address, 2);
+    sync_clock();
     return exec_mem_read16(address);
 }
 
@@ -82,6 +104,7 @@ unsigned int m68k_read_memory_32(unsigned int address)
         uint32_t high = verify_read(address, 2);
         return high << 16 | verify_read(address + 2, 2);
     }
+    sync_clock();
     return exec_read32(address);
 }
 
@@ -91,6 +114,7 @@ void m68k_write_memory_8(unsigned int address, unsigned int value)
         verify_write(address, 1, value & 0xFF);
         return;
     }
+    sync_clock();
     exec_mem_write8(address, static_cast<uint8_t>(value));
 }
 
@@ -100,6 +124,7 @@ void m68k_write_memory_16(unsigned int address, unsigned int value)
         verify_write(address, 2, value & 0xFFFF);
         return;
     }
+    sync_clock();
     exec_mem_write16(address, static_cast<uint16_t>(value));
 }
 
@@ -110,6 +135,7 @@ void m68k_write_memory_32(unsigned int address, unsigned int value)
         verify_write(address + 2, 2, value & 0xFFFF);
         return;
     }
+    sync_clock();
     exec_write32(address, value);
 }
 

@@ -60,7 +60,11 @@ game_vblank_irq:
 | the next band by writing the reload's low word (mode bit 0x20); the fifth and last band puts
 | the frame reload back for the next vertical blank.
     .equ RASTER_RELOAD, 69984       | 202,752 + 159 x 768 - 184,894 = 2 x reload + 2
-    .equ BAND_RELOAD, 6123          | 16 lines less the 40 or so cycles from the fire to the re-arming
+| A band is 16 lines, 12,288 cycles = 2 x 6,143 + 2. The next band is armed from the moment of
+| the re-arming write, about 230 cycles after the fire (interrupt entry and the handler up to
+| the write), so the reload is shorter by about half of that; a small margin keeps each fire
+| just after the start of its line rather than just before it.
+    .equ BAND_RELOAD, 6060
     .equ RASTER_BANDS, 5
     .global raster_band
 game_timer_irq:

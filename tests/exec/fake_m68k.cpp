@@ -50,15 +50,22 @@ void m68k_init(void)
 
 void m68k_set_cpu_type(unsigned int) {}
 
+static int cycles_used; // of the running m68k_execute, up to the step in progress
+
 int m68k_execute(int num_cycles)
 {
     fake_m68k_execute_requests.push_back(num_cycles);
     end_slice = 0;
-    int used = 0;
+    cycles_used = 0;
     do
-        used += fake_m68k_step();
-    while (used < num_cycles && !end_slice && !stopped);
-    return used;
+        cycles_used += fake_m68k_step();
+    while (cycles_used < num_cycles && !end_slice && !stopped);
+    return cycles_used;
+}
+
+int m68k_cycles_run(void)
+{
+    return cycles_used;
 }
 
 void m68k_end_timeslice(void)

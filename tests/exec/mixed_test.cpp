@@ -290,4 +290,34 @@ TEST_F(ExecInterpOnly, LoweredLimitEndsTheSliceAndStopEndsTheRun)
     EXPECT_EQ(cpu_state.cycles, 100); // idled to the lowered limit
 }
 
+// Devices read cpu_state.cycles during the interpreter's run (the sound catch-up, timer
+// arming, the watchdog): every data access sees the time the interpreter has reached, not the
+// time its slice began, in both modes; after the run the clock is the start plus what it used.
+TEST_F(ExecInterpOnly, DataAccessesSeeTheClockTheInterpreterHasReached)
+{
+    static std::vector<int64_t> seen;
+    seen.clear();
+    auto access = [] {
+        m68k_write_memory_16(0x100000, 1);
+        seen.push_back(cpu_state.cycles);
+        m68k_read_memory_8(0x100000);
+        seen.push_back(cpu_state.cycles);
+    };
+    for (int interp_only = 1; interp_only >= 0; interp_only--) {
+        SCOPED_TRACE(interp_only);
+        seen.clear();
+        init({{0x003000, routine_leaves_to_ram}}, interp_only);
+        cpu_state.cycles = 1000;
+        cpu_state.pc = 0x001000;
+        script_set({{0x001000, 6, 0x001002, nullptr},
+                    {0x001002, 10, 0x001004, access},
+                    {0x001004, 8, 0x001006, access}});
+        exec_run(1024);
+        // The scripted interpreter counts an instruction once it has run, so an access sees
+        // the instructions before its own.
+        EXPECT_EQ(seen, (std::vector<int64_t>{1006, 1006, 1016, 1016}));
+        EXPECT_EQ(cpu_state.cycles, 1024);
+    }
+}
+
 } // namespace

@@ -89,11 +89,12 @@ TEST(IntegrationNative, TimerArmedInsideARoutineStopsItAtItsNextBackwardBranch)
     ASSERT_EQ(integ_read_png(dir + "/mixed.png", &a), 0);
     ASSERT_EQ(integ_read_png(dir + "/interp.png", &b), 0);
     ASSERT_EQ(integ_read_png(dir + "/verified.png", &c), 0);
-    // The routine leaves at its first taken DBRA once the timer's deadline has lowered the
-    // limit; the interpreter stops right after the arming write.
+    // The timer (reload 0) is due 2 cycles after the arming write. The routine leaves at its
+    // first taken DBRA once the deadline has lowered the limit; the interpreter, whose clock
+    // runs during its slice, reaches the same point: one instruction more, then the interrupt.
     EXPECT_EQ(integ_hex(a, 0, 11, 4), 1) << "loop turns when the routine's timer came";
     EXPECT_EQ(integ_hex(c, 0, 11, 4), 1) << "the same under verification";
-    EXPECT_EQ(integ_hex(b, 0, 11, 4), 0) << "loop turns when the interpreter's timer came";
+    EXPECT_EQ(integ_hex(b, 0, 11, 4), 1) << "loop turns when the interpreter's timer came";
     for (const picture* p : {&a, &b, &c})
         EXPECT_EQ(integ_hex(*p, 5, 11, 4), 101) << "the loop ran to its end";
     EXPECT_EQ(integ_count_lines(verified.stderr_text, "mismatches"), 1);

@@ -36,8 +36,10 @@ TEST_F(IntegrationTiming, LineCounterStepsOnceALineThroughWholeFrames)
                                              << std::hex << integ_hex(*shot, 15, 2, 4) << " -> "
                                              << integ_hex(*shot, 20, 2, 4);
     // From one 0x7F00 (line 262) to the next: 264 lines, the last of them reading 0x8000
-    // already because the frame base has moved on, so 263 changes.
-    EXPECT_EQ(integ_hex(*shot, 10, 2, 4), 264 - 1);
+    // already because the frame base has moved on, so 263 changes; one more when a read made
+    // after the start of line 263 but before the frame base moved saw 0x7F80 on the way.
+    int64_t changes = integ_hex(*shot, 10, 2, 4);
+    EXPECT_TRUE(changes == 263 || changes == 264) << changes;
 }
 
 TEST_F(IntegrationTiming, TimerArmedInsideAHandlerInterruptsItAtOnce)
@@ -76,9 +78,9 @@ TEST(IntegrationTimingStripes, PeriodicTimerKeepsItsLinesFrameAfterFrame)
 
 namespace {
 
-// Inside an interpreter slice the machine's clock, cpu_state.cycles, stands at the slice's start
-// until m68k_execute returns; every device that reads it (sound catch-up, timer arming, watchdog,
-// calendar pulse) sees the time at which the current scanline's slice began.
+// Every device that reads the clock from interpreted code (sound catch-up, timer arming,
+// watchdog, calendar pulse) sees the time of the access, wherever in its scanline the
+// interpreter's run began.
 TEST(IntegrationLatency, AnswersDoNotDependOnThePointInTheScanline)
 {
     std::string dir = integ_out_dir();
@@ -93,13 +95,10 @@ TEST(IntegrationLatency, AnswersDoNotDependOnThePointInTheScanline)
         polls[i] = integ_hex(p, 5 * i, 2, 4);
         turns[i] = integ_hex(p, 5 * i, 3, 4);
     }
-    GTEST_SKIP() << "fault: exec_run (exec/dispatch.cpp) adds the interpreter's cycles only "
-                    "after m68k_execute returns, so devices see the slice's start time; polls "
-                 << polls[0] << " " << polls[1] << " " << polls[2] << " " << polls[3]
-                 << ", timer turns " << turns[0] << " " << turns[1] << " " << turns[2] << " "
-                 << turns[3];
     for (int i = 1; i < 4; i++) {
-        EXPECT_NEAR(polls[i], polls[0], 1) << "sound reply polls, measurement " << i;
+        EXPECT_NEAR(polls[i], polls[0], 1) << "sound reply polls, measurement " << i << ": "
+                                           << polls[0] << " " << polls[1] << " " << polls[2]
+                                           << " " << polls[3];
         EXPECT_NEAR(turns[i], turns[0], 1) << "timer loop turns, measurement " << i;
     }
 }
@@ -119,9 +118,6 @@ TEST(IntegrationLatency, Line263ReadsTheNextFrameAfterItsFirstCycle)
     ASSERT_EQ(integ_hex(p, 0, 29, 8), 0x600DF00D);
     int64_t line262 = integ_hex(p, 0, 2, 8), first_cycle = integ_hex(p, 10, 2, 8);
     EXPECT_GT(line262, 20) << "line 262 seen in several frames, several reads each";
-    GTEST_SKIP() << "fault: the interpreter's slice for line 263 starts on its first cycle and "
-                    "every read in it sees that cycle (exec_run, exec/dispatch.cpp): "
-                 << first_cycle << " reads of 0x7F80 against " << line262 << " of 0x7F00";
     EXPECT_LE(first_cycle, 5) << "at most one read a frame can fall on the first cycle";
 }
 
