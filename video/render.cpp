@@ -137,10 +137,32 @@ static void draw_sprite(const sprite_draw* s, sprite_line* line) {
         draw_columns(s, line);
 }
 
-// The composed line into the row: every pixel, the backdrop where no sprite is opaque.
-static void resolve_sprite_line(const sprite_line* line, const uint32_t* palette, uint32_t* row) {
+// The composed line into the row: every pixel, the backdrop where no sprite is opaque. Kept
+// out of line so that the palette stays one base register for the whole loop.
+__attribute__((noinline)) static void resolve_line(const sprite_line* line,
+                                                   const uint32_t* palette, uint32_t* row) {
 #pragma GCC unroll 8
     for (uint32_t x = 0; x < LINE_WIDTH; x++) row[x] = palette[line->index[x]];
+}
+
+static void fill_indices(sprite_line* line) {
+#if defined(__SSE2__)
+    const __m128i backdrop = _mm_set1_epi16(static_cast<short>(BACKDROP_COLOUR));
+    for (uint32_t x = 0; x < LINE_WIDTH + 16; x += 8)
+        _mm_store_si128(reinterpret_cast<__m128i*>(line->index + x), backdrop);
+#else
+    for (uint32_t x = 0; x < LINE_WIDTH + 16; x++) line->index[x] = BACKDROP_COLOUR;
+#endif
+}
+
+static void fill_row(uint32_t* row, uint32_t colour) {
+#if defined(__SSE2__)
+    const __m128i value = _mm_set1_epi32(static_cast<int>(colour));
+    for (uint32_t x = 0; x < LINE_WIDTH; x += 4)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), value);
+#else
+    for (uint32_t x = 0; x < LINE_WIDTH; x++) row[x] = colour;
+#endif
 }
 
 // What the sprite pass reads for every entry of a line, loaded once per line.
@@ -296,18 +318,24 @@ static int find_line_sprites(const sprite_line_context* lc, sprite_draw* draws) 
     return drawn;
 }
 
-// A line with sprites on it is written whole: backdrop where no sprite pixel is opaque.
-void video_render_sprite_line(int scanline, uint32_t* row) {
-    if (!video_sprite_tiles) return;
-    sprite_line_context lc = {static_cast<uint32_t>(scanline), video_sprite_tiles,
-                              video_sprite_tile_mask, video_anim_counter};
+// The sprites of scanline S as colour indices over the backdrop's; 0 when no sprite is drawn
+// on it, and then the line is left as it is.
+static int compose_sprite_line(uint32_t S, sprite_line* line) {
+    if (!video_sprite_tiles) return 0;
+    sprite_line_context lc = {S, video_sprite_tiles, video_sprite_tile_mask, video_anim_counter};
     sprite_draw draws[VIDEO_LINE_SPRITES];
     int drawn = find_line_sprites(&lc, draws);
-    if (!drawn) return;
+    if (!drawn) return 0;
+    fill_indices(line);
+    for (int i = 0; i < drawn; i++) draw_sprite(&draws[i], line);
+    return drawn;
+}
+
+// A line with sprites on it is written whole: backdrop where no sprite pixel is opaque.
+void video_render_sprite_line(int scanline, uint32_t* row) {
     sprite_line line;
-    for (uint32_t x = 0; x < LINE_WIDTH + 16; x++) line.index[x] = BACKDROP_COLOUR;
-    for (int i = 0; i < drawn; i++) draw_sprite(&draws[i], &line);
-    resolve_sprite_line(&line, video_palette_rgb[video_palette_bank], row);
+    if (compose_sprite_line(static_cast<uint32_t>(scanline), &line))
+        resolve_line(&line, video_palette_rgb[video_palette_bank], row);
 }
 
 // Eight fix pixels over the row, the transparent ones leaving it as it is.
@@ -354,38 +382,99 @@ static uint32_t scheme2_bank(uint32_t c, uint32_t R) {
     return ((word >> (10 - 2 * (c % 6))) & 3) ^ 3;
 }
 
-void video_render_fix_line(int scanline, uint32_t* row) {
-    const uint32_t R = static_cast<uint32_t>(scanline) >> 3;
-    const uint32_t y = static_cast<uint32_t>(scanline) & 7;
+// What the fix layer reads for every column of a line.
+struct fix_line_context {
+    const uint8_t* tiles; // the selected set, advanced to the line within the tile
+    uint64_t limit;
+    const uint16_t* map;  // the map row's word of column 0
+    uint32_t scheme;
+    uint32_t row_bank;
+    uint32_t R;
+};
+
+static int fix_line_setup(uint32_t S, fix_line_context* fc) {
+    const uint32_t R = S >> 3;
     const uint8_t* tiles = video_fix_source ? video_system_fix_tiles : video_fix_tiles;
-    uint64_t limit = video_fix_source ? uint64_t{SYSTEM_FIX_TILES} : video_fix_tile_count;
-    if (!tiles) return;
-    uint32_t scheme = (video_fix_banked == 1 && !video_fix_source) ? video_fix_bank_type : 0;
-    uint32_t row_bank = 0;
-    if (scheme == 1) {
+    if (!tiles) return 0;
+    fc->tiles = tiles + (S & 7) * 8;
+    fc->limit = video_fix_source ? uint64_t{SYSTEM_FIX_TILES} : video_fix_tile_count;
+    fc->map = video_vram + VIDEO_FIX_MAP + R;
+    fc->scheme = (video_fix_banked == 1 && !video_fix_source) ? video_fix_bank_type : 0;
+    fc->row_bank = 0;
+    fc->R = R;
+    if (fc->scheme == 1) {
         uint8_t table[33] = {};
         build_bank_table(table);
-        row_bank = (table[(R - 2) & 31] ^ 3u) << 12;
+        fc->row_bank = (table[(R - 2) & 31] ^ 3u) << 12;
     }
-    const uint32_t* palette = video_palette_rgb[video_palette_bank];
-    const uint16_t* map = video_vram + VIDEO_FIX_MAP + R;
+    return 1;
+}
+
+// The eight pixels of column c on this line, or null when the column draws nothing: a code
+// past the set or a blank tile line, the common case in a text layer. *palette gets the
+// column's palette.
+static inline const uint8_t* fix_column(const fix_line_context* fc, uint32_t c,
+                                        uint32_t* palette) {
+    uint32_t w = fc->map[32 * c];
+    uint32_t code = (w & 0xFFF) + fc->row_bank;
+    if (fc->scheme == 2) code += scheme2_bank(c, fc->R) << 12;
+    if (code >= fc->limit) return nullptr;
+    const uint8_t* src = fc->tiles + code * 64u;
+    uint64_t line;
+    memcpy(&line, src, 8);
+    if (!line) return nullptr;
+    *palette = w >> 12;
+    return src;
+}
+
+void video_render_fix_line(int scanline, uint32_t* row) {
+    fix_line_context fc;
+    if (!fix_line_setup(static_cast<uint32_t>(scanline), &fc)) return;
+    const uint32_t* colours = video_palette_rgb[video_palette_bank];
     for (uint32_t c = 0; c < 40; c++) {
-        uint32_t w = map[32 * c];
-        uint32_t code = (w & 0xFFF) + row_bank;
-        if (scheme == 2) code += scheme2_bank(c, R) << 12;
-        if (code >= limit) continue;
-        const uint8_t* src = tiles + code * 64u + y * 8;
-        uint64_t line;
-        memcpy(&line, src, 8);
-        if (!line) continue; // a blank tile line, the common case in a text layer
-        draw_fix_tile_line(src, palette + (w >> 12) * 16, row + 8 * c);
+        uint32_t palette;
+        const uint8_t* src = fix_column(&fc, c, &palette);
+        if (src) draw_fix_tile_line(src, colours + palette * 16, row + 8 * c);
     }
 }
 
+// Eight fix pixels over a composed sprite line, as colour indices like the sprites'.
+static void compose_fix_tile_line(const uint8_t* src, uint32_t base, uint16_t* out) {
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    __m128i words = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(src)), zero);
+    __m128i clear = _mm_cmpeq_epi16(words, zero);
+    __m128i value = _mm_add_epi16(words, _mm_set1_epi16(static_cast<short>(base)));
+    __m128i* at = reinterpret_cast<__m128i*>(out);
+    __m128i under = _mm_load_si128(at);
+    _mm_store_si128(at, _mm_or_si128(_mm_andnot_si128(clear, value), _mm_and_si128(clear, under)));
+#else
+    for (int k = 0; k < 8; k++)
+        if (src[k]) out[k] = static_cast<uint16_t>(base + src[k]);
+#endif
+}
+
+static void compose_fix_line(uint32_t S, sprite_line* line) {
+    fix_line_context fc;
+    if (!fix_line_setup(S, &fc)) return;
+    for (uint32_t c = 0; c < 40; c++) {
+        uint32_t palette;
+        const uint8_t* src = fix_column(&fc, c, &palette);
+        if (src) compose_fix_tile_line(src, palette * 16, line->index + 8 * c);
+    }
+}
+
+// A line with sprites is composed as colour indices, the fix layer included, and converted
+// once; a line without them is the backdrop with the fix layer drawn over it in colours.
 void video_render_line(int line, uint32_t* row) {
-    int scanline = line + VIDEO_FIRST_SCANLINE;
-    uint32_t backdrop = video_palette_rgb[video_palette_bank][BACKDROP_COLOUR];
-    for (uint32_t i = 0; i < LINE_WIDTH; i++) row[i] = backdrop;
-    video_render_sprite_line(scanline, row);
-    video_render_fix_line(scanline, row);
+    uint32_t S = static_cast<uint32_t>(line) + VIDEO_FIRST_SCANLINE;
+    const uint32_t* palette = video_palette_rgb[video_palette_bank];
+    sprite_line composed;
+    if (compose_sprite_line(S, &composed)) {
+        compose_fix_line(S, &composed);
+        resolve_line(&composed, palette, row);
+    } else {
+        fill_row(row, palette[BACKDROP_COLOUR]);
+        video_render_fix_line(static_cast<int>(S), row);
+    }
 }
