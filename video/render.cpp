@@ -97,8 +97,11 @@ static void draw_full_width(const sprite_draw* s, sprite_line* line) {
     __m128i r = _mm_shuffle_epi32(pixels, 0x1B);
     r = _mm_shufflehi_epi16(_mm_shufflelo_epi16(r, 0xB1), 0xB1);
     r = _mm_or_si128(_mm_slli_epi16(r, 8), _mm_srli_epi16(r, 8));
-    __m128i flip = _mm_set1_epi8(static_cast<char>(0u - s->hflip));
-    pixels = _mm_or_si128(_mm_and_si128(flip, r), _mm_andnot_si128(flip, pixels));
+    // Both orders side by side; the flip picks one without a branch.
+    alignas(16) uint8_t orders[32];
+    _mm_store_si128(reinterpret_cast<__m128i*>(orders), pixels);
+    _mm_store_si128(reinterpret_cast<__m128i*>(orders + 16), r);
+    pixels = _mm_load_si128(reinterpret_cast<const __m128i*>(orders + 16 * s->hflip));
     const __m128i zero = _mm_setzero_si128();
     const __m128i base = _mm_set1_epi16(static_cast<short>(s->base));
     __m128i halves[2] = {_mm_unpacklo_epi8(pixels, zero), _mm_unpackhi_epi8(pixels, zero)};
@@ -173,10 +176,9 @@ struct sprite_line_context {
     uint32_t anim;
 };
 
-// Tile line of entry n at row d (= scanline - top, 9 bits) of a sprite of the given size and
-// vertical shrink v.
-static inline void sprite_tile_line(const sprite_line_context* lc, uint32_t n, uint32_t size,
-                                    uint32_t v, uint32_t d, sprite_draw* s) {
+// The tile (bits 8-4) and the line within it (bits 3-0) that row d (= scanline - top, 9 bits)
+// of a group of the given size and vertical shrink v shows. The entries of a group share it.
+static inline uint32_t group_tile_row(uint32_t size, uint32_t v, uint32_t d) {
     uint32_t inv = (d >> 8) & 1;
     uint32_t row = d & 0xFF;
     if (inv) row = 255 - row;
@@ -191,17 +193,22 @@ static inline void sprite_tile_line(const sprite_line_context* lc, uint32_t n, u
         }
     }
     uint32_t z = video_zoom_table[(v << 8) | row];
-    uint32_t invert = 0u - inv;
-    uint32_t t = (z >> 4) ^ (invert & 0x1F);
-    uint32_t tr = (z & 0xF) ^ (invert & 0xF);
-    const uint16_t* map = video_vram + VIDEO_SPRITE_MAP + 64 * n + 2 * t;
+    return z ^ ((0u - inv) & 0x1FF);
+}
+
+// Tile line of entry n at the group's tile row.
+static inline void sprite_tile_line(const sprite_line_context* lc, uint32_t n, uint32_t tile_row,
+                                    sprite_draw* s) {
+    const uint16_t* map = video_vram + VIDEO_SPRITE_MAP + 64 * n + 2 * (tile_row >> 4);
     uint32_t attr = map[1];
     uint32_t tile = map[0] | ((attr & 0xF0) << 12);
-    if (attr & 8)
-        tile = (tile & ~7u) | (lc->anim & 7u);
-    else if (attr & 4)
-        tile = (tile & ~3u) | (lc->anim & 3u);
-    tr ^= (0u - ((attr >> 1) & 1)) & 0xF;
+    if (attr & 0xC) {
+        if (attr & 8)
+            tile = (tile & ~7u) | (lc->anim & 7u);
+        else
+            tile = (tile & ~3u) | (lc->anim & 3u);
+    }
+    uint32_t tr = (tile_row & 0xF) ^ ((0u - ((attr >> 1) & 1)) & 0xF);
     s->source = lc->tiles + (tile & lc->tile_mask) * 256u + tr * 16;
     s->base = (attr >> 8) * 16;
     s->hflip = attr & 1;
@@ -283,7 +290,7 @@ static uint32_t block_visits(uint32_t on, uint32_t chained, bool* group_on_line)
 // all on the line or all off it. Off-line and empty groups are passed over on their y words
 // alone: the next head sets x again, and h is only carried within a group.
 static int find_line_sprites(const sprite_line_context* lc, sprite_draw* draws) {
-    uint32_t x = 0, size = 0, v = 0, prev_h = 0, d = 0;
+    uint32_t x = 0, prev_h = 0, tile_row = 0;
     bool group_on_line = false;
     int count = 0, drawn = 0;
     for (uint32_t n0 = 0; n0 < VIDEO_SPRITE_ENTRIES; n0 += 16) {
@@ -298,17 +305,16 @@ static int find_line_sprites(const sprite_line_context* lc, sprite_draw* draws) 
                 x = (x + prev_h + 1) & 0x1FF;
             } else {
                 uint32_t yword = video_vram[VIDEO_SPRITE_Y + n];
-                size = yword & 0x3F;
-                d = (lc->S + (yword >> 7)) & 0x1FF;
+                uint32_t d = (lc->S + (yword >> 7)) & 0x1FF;
+                tile_row = group_tile_row(yword & 0x3F, shrink & 0xFF, d);
                 x = video_vram[VIDEO_SPRITE_X + n] >> 7;
-                v = shrink & 0xFF;
             }
             uint32_t h = (shrink >> 8) & 0xF;
             prev_h = h;
             if (++count > VIDEO_LINE_SPRITES) return drawn;
             if (x >= LINE_WIDTH && x <= INVISIBLE_X_LAST) continue;
             sprite_draw* s = &draws[drawn++];
-            sprite_tile_line(lc, n, size, v, d, s);
+            sprite_tile_line(lc, n, tile_row, s);
             s->x = x;
             s->h = h;
             // Tile lines lie anywhere in the large tile table: fetch them while the scan goes on.
