@@ -126,11 +126,7 @@ zero_next:
     REPORT  #0x600DF00D, 0, 29, l
 
     move.w  #7,IRQ_ACK
-    move.w  #0x2000,%sr
-idle:
-    stop    #0x2000
-    move.b  %d0,WATCHDOG
-    bra     idle
+    SLEEP_KICKING
 
 sys_vblank:
     move.w  #4,IRQ_ACK
@@ -140,9 +136,7 @@ sys_reset_irq:
     move.w  #1,IRQ_ACK
     rte
 
-sys_fault:
-    REPORT  #0xFA17, 30, 29
-1:  bra     1b
+    FAULT_HANDLER
 
 | Exception handlers: %d7 = the vector, %d6 = the saved status register, %d5 = the saved PC.
 exc_save:

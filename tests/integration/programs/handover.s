@@ -11,19 +11,7 @@
     .equ GAME_STACK,   0x0010E000
     .equ POLLS,        2000
 
-    .section .sysvec,"ax"
-    .long STACK_TOP
-    .long sys_start
-    .rept 22
-    .long sys_fault
-    .endr
-    .long sys_fault
-    .long sys_vblank
-    .long sys_fault
-    .long sys_fault
-    .rept 4
-    .long sys_fault
-    .endr
+    SYS_VECTORS level1=sys_vblank
 
     .section .sys,"ax"
 | Sends %d0.b as the sound command and waits for the reply latch to change from %d1.b;
@@ -114,20 +102,10 @@ sys_vblank:
     REPORT  SYS_VBLANKS, 0, 15, l
     rte
 
-sys_fault:
-    REPORT  #0xFA17, 30, 29
-1:  bra     1b
+    FAULT_HANDLER
 
     .section .game,"ax"
-    .long GAME_STACK
-    .long game_start
-    .rept 22
-    .long game_fault
-    .endr
-    .long game_fault
-    .long game_vblank
-    .long game_fault
-    .long game_fault
+    VECTORS GAME_STACK, game_start, game_fault, game_vblank, game_fault, game_fault
     .org 0x400
 game_start:
     move.l  %sp,%d6
@@ -140,10 +118,7 @@ game_start:
     jsr     send_sound
     REPORT  %d0, 3, 13, b
     REPORT  %d2, 6, 13
-    move.w  #0x2000,%sr
-1:  stop    #0x2000
-    move.b  %d0,WATCHDOG
-    bra     1b
+    SLEEP_KICKING
 
 game_vblank:
     addq.l  #1,GAME_VBLANKS
@@ -151,17 +126,6 @@ game_vblank:
     REPORT  GAME_VBLANKS, 0, 14, l
     rte
 
-game_fault:
-    REPORT  #0xFA17, 30, 28
-1:  bra     1b
+    FAULT_HANDLER game_fault, 28
 
-    .section .bank0,"ax"
-    .long 0x424E4B30            | "BNK0"
-    .org 0x10
-    move.w  #0xB000,%d0
-    rts
-    .section .bank1,"ax"
-    .long 0x424E4B31            | "BNK1"
-    .org 0x10
-    move.w  #0xB001,%d0
-    rts
+    BANKS

@@ -2,28 +2,13 @@
 
     .include "integ.inc"
 
-    .section .sysvec,"ax"
-    .long STACK_TOP
-    .long sys_start
-    .rept 22
-    .long sys_fault
-    .endr
-    .long sys_fault
-    .long sys_vblank
-    .long sys_fault
-    .long sys_fault
-    .rept 4
-    .long sys_fault
-    .endr
+    SYS_VECTORS level1=sys_vblank
 
     .section .sys,"ax"
 sys_start:
     move.w  #7,IRQ_ACK
     jsr     rep_init
-    move.w  #0x2000,%sr
-1:  stop    #0x2000
-    move.b  %d0,WATCHDOG
-    bra     1b
+    SLEEP_KICKING
 
 sys_vblank:
     move.w  #4,IRQ_ACK
@@ -43,6 +28,4 @@ sys_vblank:
     REPORT  0x3FFFFF, 23, 3, b
     rte
 
-sys_fault:
-    REPORT  #0xFA17, 30, 29
-1:  bra     1b
+    FAULT_HANDLER

@@ -15,19 +15,7 @@
     | into line 120 of the next frame: (264 - 240) x 768 - 574 + 120 x 768 + 100.
     .equ RELOAD,    ((264 - 240) * 768 - 574 + 120 * 768 + 100 - 2) / 2
 
-    .section .sysvec,"ax"
-    .long STACK_TOP
-    .long sys_start
-    .rept 22
-    .long sys_fault
-    .endr
-    .long sys_fault
-    .long sys_vblank
-    .long sys_timer
-    .long sys_reset_irq
-    .rept 4
-    .long sys_fault
-    .endr
+    SYS_VECTORS level1=sys_vblank, level2=sys_timer, level3=sys_reset_irq
 
     .section .sys,"ax"
 sys_start:
@@ -79,6 +67,4 @@ sys_reset_irq:
     move.w  #1,IRQ_ACK
     rte
 
-sys_fault:
-    REPORT  #0xFA17, 30, 29
-1:  bra     1b
+    FAULT_HANDLER

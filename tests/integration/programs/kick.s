@@ -11,19 +11,7 @@
     .equ PULSES,    RAM + 0x208     | long: bit 6 of 0x320001 at vertical blanks 1-32 (bit 31 first)
     .equ SECONDS,   RAM + 0x20C     | long: bit 7 likewise
 
-    .section .sysvec,"ax"
-    .long STACK_TOP
-    .long sys_start
-    .rept 22
-    .long sys_fault
-    .endr
-    .long sys_fault
-    .long sys_vblank
-    .long sys_fault
-    .long sys_reset_irq
-    .rept 4
-    .long sys_fault
-    .endr
+    SYS_VECTORS level1=sys_vblank, level3=sys_reset_irq
 
     .section .sys,"ax"
 sys_start:
@@ -75,6 +63,4 @@ sys_reset_irq:
     move.w  #1,IRQ_ACK
     rte
 
-sys_fault:
-    REPORT  #0xFA17, 30, 29
-1:  bra     1b
+    FAULT_HANDLER

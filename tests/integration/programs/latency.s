@@ -6,19 +6,7 @@
 
     .include "integ.inc"
 
-    .section .sysvec,"ax"
-    .long STACK_TOP
-    .long sys_start
-    .rept 22
-    .long sys_fault
-    .endr
-    .long sys_fault
-    .long sys_fault
-    .long sys_timer
-    .long sys_fault
-    .rept 4
-    .long sys_fault
-    .endr
+    SYS_VECTORS level2=sys_timer
 
     .section .sys,"ax"
 | Waits for the next line, then burns %d3.w + 1 turns of the delay loop.
@@ -94,6 +82,4 @@ sys_timer:
     moveq   #1,%d6
     rte
 
-sys_fault:
-    REPORT  #0xFA17, 30, 29
-1:  bra     1b
+    FAULT_HANDLER

@@ -4,12 +4,7 @@
 
     .include "integ.inc"
 
-    .section .sysvec,"ax"
-    .long STACK_TOP
-    .long sys_start
-    .rept 30
-    .long sys_fault
-    .endr
+    SYS_VECTORS
 
     .section .sys,"ax"
 sys_start:
@@ -34,6 +29,4 @@ sys_start:
 4:  move.b  %d0,WATCHDOG
     bra     4b
 
-sys_fault:
-    REPORT  #0xFA17, 30, 29
-1:  bra     1b
+    FAULT_HANDLER

@@ -14,19 +14,7 @@
     .equ VBLANKS,   RAM + 0x100
     .equ COLOUR,    RAM + 0x104
 
-    .section .sysvec,"ax"
-    .long STACK_TOP
-    .long sys_start
-    .rept 22
-    .long sys_fault
-    .endr
-    .long sys_fault
-    .long sys_vblank
-    .long sys_timer
-    .long sys_reset_irq
-    .rept 4
-    .long sys_fault
-    .endr
+    SYS_VECTORS level1=sys_vblank, level2=sys_timer, level3=sys_reset_irq
 
     .section .sys,"ax"
     .org 0x80                   | 0xC00100: the translated routines
@@ -159,9 +147,7 @@ sys_trap1:
     ori.w   #0x2000,(%sp)       | return in supervisor state
     rte
 
-sys_fault:
-    REPORT  #0xFA17, 30, 29
-1:  bra     1b
+    FAULT_HANDLER
 
     .section .game,"ax"
     .org 0x84                   | vector 33
@@ -169,13 +155,4 @@ sys_fault:
     .org 0xBC                   | vector 47
     .long sys_trap15
 
-    .section .bank0,"ax"
-    .long 0x424E4B30            | "BNK0"
-    .org 0x10
-    move.w  #0xB000,%d0
-    rts
-    .section .bank1,"ax"
-    .long 0x424E4B31            | "BNK1"
-    .org 0x10
-    move.w  #0xB001,%d0
-    rts
+    BANKS

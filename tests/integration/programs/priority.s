@@ -9,19 +9,7 @@
     .equ LOG,       RAM + 0x400     | handler events, one byte each
     .equ LOG_PTR,   RAM + 0x3F0
 
-    .section .sysvec,"ax"
-    .long STACK_TOP
-    .long sys_start
-    .rept 22
-    .long sys_fault
-    .endr
-    .long sys_fault
-    .long sys_vblank
-    .long sys_timer
-    .long sys_fault
-    .rept 4
-    .long sys_fault
-    .endr
+    SYS_VECTORS level1=sys_vblank, level2=sys_timer
 
     .section .sys,"ax"
     .org 0x200                  | 0xC00280
@@ -71,6 +59,4 @@ sys_vblank:
     move.l  (%sp)+,%d0
     rte
 
-sys_fault:
-    REPORT  #0xFA17, 30, 29
-1:  bra     1b
+    FAULT_HANDLER

@@ -3,12 +3,7 @@
 
     .include "integ.inc"
 
-    .section .sysvec,"ax"
-    .long STACK_TOP
-    .long sys_start
-    .rept 30
-    .long sys_fault
-    .endr
+    SYS_VECTORS
 
     .section .sys,"ax"
 | Shifts the command in %d0 (low 4 bits, least significant first) in and strobes it.
@@ -60,6 +55,4 @@ sys_start:
 1:  stop    #0x2700
     bra     1b
 
-sys_fault:
-    REPORT  #0xFA17, 30, 29
-1:  bra     1b
+    FAULT_HANDLER

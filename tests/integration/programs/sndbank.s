@@ -9,19 +9,7 @@
     .equ VBLANKS,   RAM + 0x100
     .equ POLLS,     2000
 
-    .section .sysvec,"ax"
-    .long STACK_TOP
-    .long sys_start
-    .rept 22
-    .long sys_fault
-    .endr
-    .long sys_fault
-    .long sys_vblank
-    .long sys_fault
-    .long sys_fault
-    .rept 4
-    .long sys_fault
-    .endr
+    SYS_VECTORS level1=sys_vblank
 
     .section .sys,"ax"
 | Sends %d0.b and waits for the reply latch to change from the reply before; the answer in %d0.b
@@ -63,10 +51,7 @@ sys_start:
     clr.l   VBLANKS
     move.w  #2,%d2
     bsr     bank_round
-    move.w  #0x2000,%sr
-1:  stop    #0x2000
-    move.b  %d0,WATCHDOG
-    bra     1b
+    SLEEP_KICKING
 
 sys_vblank:
     move.w  #4,IRQ_ACK
@@ -92,6 +77,4 @@ sys_vblank:
     jsr     rep_b
 2:  rte
 
-sys_fault:
-    REPORT  #0xFA17, 30, 29
-1:  bra     1b
+    FAULT_HANDLER

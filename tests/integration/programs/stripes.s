@@ -9,19 +9,7 @@
     .equ PERIOD,    32 * 768
     .equ RELOAD,    (PERIOD - 2) / 2
 
-    .section .sysvec,"ax"
-    .long STACK_TOP
-    .long sys_start
-    .rept 22
-    .long sys_fault
-    .endr
-    .long sys_fault
-    .long sys_vblank
-    .long sys_timer
-    .long sys_fault
-    .rept 4
-    .long sys_fault
-    .endr
+    SYS_VECTORS level1=sys_vblank, level2=sys_timer
 
     .section .sys,"ax"
 sys_start:
@@ -31,10 +19,7 @@ sys_start:
     move.w  #0,TIMER_HI
     move.w  #RELOAD,TIMER_LO
     move.w  #0x00D0,VID_MODE    | raise level 2, armed by vertical blank, re-armed by expiry
-    move.w  #0x2000,%sr
-1:  stop    #0x2000
-    move.b  %d0,WATCHDOG
-    bra     1b
+    SLEEP_KICKING
 
 sys_vblank:
     move.w  #RED,BACKDROP
@@ -50,6 +35,4 @@ sys_timer:
 1:  move.w  #BLUE,BACKDROP
     rte
 
-sys_fault:
-    REPORT  #0xFA17, 30, 29
-1:  bra     1b
+    FAULT_HANDLER

@@ -11,19 +11,7 @@
     .equ VBLANKS,   RAM + 0x3F4
     .equ CHANGES,   1000            | line-counter changes followed
 
-    .section .sysvec,"ax"
-    .long STACK_TOP
-    .long sys_start
-    .rept 22
-    .long sys_fault
-    .endr
-    .long sys_fault
-    .long sys_vblank
-    .long sys_timer
-    .long sys_fault
-    .rept 4
-    .long sys_fault
-    .endr
+    SYS_VECTORS level1=sys_vblank, level2=sys_timer
 
     .section .sys,"ax"
 | The value the line counter shows on the line after the one that showed %d0.w, into %d2.w.
@@ -97,10 +85,7 @@ sys_start:
     clr.l   VBLANKS
     move.w  #0,TIMER_HI
     move.w  #0x0038,VID_MODE    | expiry raises level 2; a low reload write arms
-    move.w  #0x2000,%sr
-6:  stop    #0x2000
-    move.b  %d0,WATCHDOG
-    bra     6b
+    SLEEP_KICKING
 
 log_event:
     movea.l LOG_PTR,%a0
@@ -140,6 +125,4 @@ sys_timer:
     moveq   #1,%d6
     rte
 
-sys_fault:
-    REPORT  #0xFA17, 30, 29
-1:  bra     1b
+    FAULT_HANDLER

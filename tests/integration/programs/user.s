@@ -11,19 +11,7 @@
     .equ TRAPS,     RAM + 0x104
     .equ BAD_SP,    RAM + 0x108     | long: user loop turns that found A7 moved
 
-    .section .sysvec,"ax"
-    .long STACK_TOP
-    .long sys_start
-    .rept 22
-    .long sys_fault
-    .endr
-    .long sys_fault
-    .long sys_vblank
-    .long sys_fault
-    .long sys_fault
-    .rept 4
-    .long sys_fault
-    .endr
+    SYS_VECTORS level1=sys_vblank
 
     .section .sys,"ax"
     .org 0x200                  | 0xC00280
@@ -72,9 +60,7 @@ sys_trap1:
     REPORT  %d2, 10, 5, l
     rte
 
-sys_fault:
-    REPORT  #0xFA17, 30, 29
-1:  bra     1b
+    FAULT_HANDLER
 
     .section .game,"ax"
     .org 0x84                   | vector 33: TRAP #1

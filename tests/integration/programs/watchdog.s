@@ -12,19 +12,7 @@
     .equ RESETS,    RAM + 0x20C     | long: level-3 interrupts taken
     .equ KICKED,    10              | vertical blanks that kick the watchdog
 
-    .section .sysvec,"ax"
-    .long STACK_TOP
-    .long sys_start
-    .rept 22
-    .long sys_fault
-    .endr
-    .long sys_fault
-    .long sys_vblank
-    .long sys_fault
-    .long sys_reset_irq
-    .rept 4
-    .long sys_fault
-    .endr
+    SYS_VECTORS level1=sys_vblank, level3=sys_reset_irq
 
     .section .sys,"ax"
 sys_start:
@@ -100,22 +88,10 @@ sys_reset_irq:
     REPORT  RESETS, 0, 5, l
     rte
 
-sys_fault:
-    REPORT  #0xFA17, 30, 29
-1:  bra     1b
+    FAULT_HANDLER
 
     .section .game,"ax"
-    .long 0x0010E000            | the game's vectors: the same handlers, another stack
-    .long sys_start
-    .rept 22
-    .long sys_fault
-    .endr
-    .long sys_fault
-    .long sys_vblank
-    .long sys_fault
-    .long sys_reset_irq
+    | The game's vectors: the same handlers, another stack.
+    VECTORS 0x0010E000, sys_start, sys_fault, sys_vblank, sys_fault, sys_reset_irq
 
-    .section .bank0,"ax"
-    .long 0x424E4B30            | "BNK0"
-    .section .bank1,"ax"
-    .long 0x424E4B31            | "BNK1"
+    BANKS code=0
