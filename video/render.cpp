@@ -283,13 +283,15 @@ static uint32_t block_visits(uint32_t on, uint32_t chained, bool* group_on_line)
     return visit;
 }
 
-// The entries drawn on scanline S, in entry order, up to the 96th entry found on the line;
-// returns their count.
+// Draws the entries of scanline S into the line, in entry order, up to the 96th entry found
+// on it; returns how many were drawn. The line is set to the backdrop before the first one.
+// Each entry is drawn as soon as it is found: its tile line's fetch overlaps the scan of the
+// next entries all the same, and nothing is stored in between.
 //
 // A group is a head entry with its chained followers; they share top, size and v, so they are
 // all on the line or all off it. Off-line and empty groups are passed over on their y words
 // alone: the next head sets x again, and h is only carried within a group.
-static int find_line_sprites(const sprite_line_context* lc, sprite_draw* draws) {
+static int draw_line_sprites(const sprite_line_context* lc, sprite_line* line) {
     uint32_t x = 0, prev_h = 0, tile_row = 0;
     bool group_on_line = false;
     int count = 0, drawn = 0;
@@ -313,12 +315,12 @@ static int find_line_sprites(const sprite_line_context* lc, sprite_draw* draws) 
             prev_h = h;
             if (++count > VIDEO_LINE_SPRITES) return drawn;
             if (x >= LINE_WIDTH && x <= INVISIBLE_X_LAST) continue;
-            sprite_draw* s = &draws[drawn++];
-            sprite_tile_line(lc, n, tile_row, s);
-            s->x = x;
-            s->h = h;
-            // Tile lines lie anywhere in the large tile table: fetch them while the scan goes on.
-            __builtin_prefetch(s->source);
+            if (!drawn++) fill_indices(line);
+            sprite_draw s;
+            sprite_tile_line(lc, n, tile_row, &s);
+            s.x = x;
+            s.h = h;
+            draw_sprite(&s, line);
         }
     }
     return drawn;
@@ -329,12 +331,7 @@ static int find_line_sprites(const sprite_line_context* lc, sprite_draw* draws) 
 static int compose_sprite_line(uint32_t S, sprite_line* line) {
     if (!video_sprite_tiles) return 0;
     sprite_line_context lc = {S, video_sprite_tiles, video_sprite_tile_mask, video_anim_counter};
-    sprite_draw draws[VIDEO_LINE_SPRITES];
-    int drawn = find_line_sprites(&lc, draws);
-    if (!drawn) return 0;
-    fill_indices(line);
-    for (int i = 0; i < drawn; i++) draw_sprite(&draws[i], line);
-    return drawn;
+    return draw_line_sprites(&lc, line);
 }
 
 // A line with sprites on it is written whole: backdrop where no sprite pixel is opaque.
