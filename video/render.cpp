@@ -268,18 +268,19 @@ static uint32_t block16_flags(uint32_t S, uint32_t n) {
 // Which entries of a block the pass must visit: the on-line heads and the chained followers
 // of an on-line head. group_on_line carries in the state of the group open before the block
 // and out that of the group open after it.
+//
+// A follower is visited when its head is, so the visits are the on-line heads with the runs of
+// followers above them filled in: each run that starts right above an on-line head (or at bit
+// 0 while the group before the block is on the line) gets a seed at its lowest bit, and adding
+// the seeds to the followers carries through exactly the seeded runs, clearing them.
 static uint32_t block_visits(uint32_t on, uint32_t chained, bool* group_on_line) {
     if (!chained) {
         *group_on_line = (on >> 15) & 1;
         return on;
     }
-    uint32_t visit = 0;
-    bool group = *group_on_line;
-    for (uint32_t i = 0; i < 16; i++) {
-        if (!((chained >> i) & 1)) group = (on >> i) & 1;
-        if (group) visit |= 1u << i;
-    }
-    *group_on_line = group;
+    uint32_t seeds = ((on << 1) | (*group_on_line ? 1u : 0u)) & chained;
+    uint32_t visit = (on | (chained & ~(chained + seeds))) & 0xFFFF;
+    *group_on_line = (visit >> 15) & 1;
     return visit;
 }
 
