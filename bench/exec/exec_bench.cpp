@@ -7,6 +7,7 @@
 #include "exec/exec_internal.h"
 #include "m68k.h"
 #include "tests/exec/exec_fakes.h"
+#include "tests/exec/exec_routines.h"
 
 enum { RUNS = 7 };
 
@@ -22,34 +23,23 @@ static void routine_one_instruction(void)
         exec_fatal_entry(cpu_state.pc);
     }
 L_001000:
-    cpu_state.cycles += 4;
-    cpu_state.instructions += 1;
+    routine_insn(4);
     cpu_state.pc = 0x001002;
     return;
 L_001002:
-    cpu_state.cycles += 4;
-    cpu_state.instructions += 1;
+    routine_insn(4);
     cpu_state.pc = 0x001000;
 }
 
 // A loop that stays in the routine: the bare cost of native code for comparison.
 static void routine_loop(void)
 {
-    switch (cpu_state.pc) {
-    case 0x002000:
-        goto L_002000;
-    default:
-        exec_fatal_entry(cpu_state.pc);
-    }
+    routine_enter(0x002000);
 L_002000:
-    cpu_state.cycles += 4;
-    cpu_state.instructions += 1;
-    cpu_state.cycles += 10;
-    cpu_state.instructions += 1;
-    if (cpu_state.cycles >= cpu_state.cycle_limit) {
-        cpu_state.pc = 0x002000;
+    routine_insn(4);
+    routine_insn(10);
+    if (routine_loop_leaves(0x002000))
         return;
-    }
     goto L_002000;
 }
 

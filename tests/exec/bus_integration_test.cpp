@@ -10,6 +10,7 @@
 #include "exec/verify.h"
 #include "startup/runtime.h"
 #include "tests/exec/exec_fakes.h"
+#include "tests/exec/exec_routines.h"
 
 namespace {
 
@@ -30,20 +31,12 @@ int routine_calls;
 // 0x220000, translated from the first bank: MOVEQ #1,D0; JMP $100000.
 void routine_220000(void)
 {
-    switch (cpu_state.pc) {
-    case 0x220000:
-        goto L_220000;
-    default:
-        exec_fatal_entry(cpu_state.pc);
-    }
-L_220000:
+    routine_enter(0x220000);
     routine_calls++;
-    cpu_state.cycles += 4;
-    cpu_state.instructions += 1;
+    routine_insn(4);
     cpu_state.d[0] = 1;
     cpu_state.n = cpu_state.z = cpu_state.v = cpu_state.c = 0;
-    cpu_state.cycles += 12;
-    cpu_state.instructions += 1;
+    routine_insn(12);
     cpu_state.pc = 0x100000;
 }
 
@@ -51,28 +44,18 @@ L_220000:
 // $200000,D1 (reads through the new bank); on to 0x001016.
 void routine_001000(void)
 {
-    switch (cpu_state.pc) {
-    case 0x001000:
-        goto L_001000;
-    default:
-        exec_fatal_entry(cpu_state.pc);
-    }
-L_001000: {
-    cpu_state.cycles += 20;
-    cpu_state.instructions += 1;
+    routine_enter(0x001000);
+    routine_insn(20);
     exec_mem_write16(0x100010, 0x1234);
-    cpu_state.cycles += 20;
-    cpu_state.instructions += 1;
+    routine_insn(20);
     exec_mem_write16(0x2FFFF0, 0x0001);
-    cpu_state.cycles += 16;
-    cpu_state.instructions += 1;
+    routine_insn(16);
     uint16_t value = exec_mem_read16(0x200000);
     cpu_state.d[1] = (cpu_state.d[1] & 0xFFFF0000u) | value;
     cpu_state.n = value >> 15;
     cpu_state.z = value == 0;
     cpu_state.v = cpu_state.c = 0;
     cpu_state.pc = 0x001016;
-}
 }
 
 class ExecOnBus : public ::testing::Test {

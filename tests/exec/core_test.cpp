@@ -2,6 +2,7 @@
 // generated code.
 #include <csignal>
 
+#include "tests/exec/exec_routines.h"
 #include "tests/exec/exec_test_support.h"
 
 namespace {
@@ -251,11 +252,9 @@ void routine_000400(void)
         exec_fatal_entry(cpu_state.pc);
     }
 L_000400:
-    cpu_state.cycles += 4;
-    cpu_state.instructions += 1;
+    routine_insn(4);
 L_000404:
-    cpu_state.cycles += 4;
-    cpu_state.instructions += 1;
+    routine_insn(4);
     cpu_state.pc = 0x000406;
 }
 

@@ -1,4 +1,5 @@
 // The dispatcher: native calls, loops leaving at the limit, interrupt delivery and STOP.
+#include "tests/exec/exec_routines.h"
 #include "tests/exec/exec_test_support.h"
 
 namespace {
@@ -6,22 +7,12 @@ namespace {
 // 0x001000: ADDQ.W #1,D0 (4 cycles); 0x001002: BRA.S $001000 (10 cycles).
 void routine_001000(void)
 {
-    switch (cpu_state.pc) {
-    case 0x001000:
-        goto L_001000;
-    default:
-        exec_fatal_entry(cpu_state.pc);
-    }
+    routine_enter(0x001000);
 L_001000:
-    cpu_state.cycles += 4;
-    cpu_state.instructions += 1;
-    cpu_state.d[0] = (cpu_state.d[0] & 0xFFFF0000u) | ((cpu_state.d[0] + 1) & 0xFFFFu);
-    cpu_state.cycles += 10;
-    cpu_state.instructions += 1;
-    if (cpu_state.cycles >= cpu_state.cycle_limit) {
-        cpu_state.pc = 0x001000;
+    routine_addq_w_1_d0();
+    routine_insn(10);
+    if (routine_loop_leaves(0x001000))
         return;
-    }
     goto L_001000;
 }
 
@@ -29,25 +20,14 @@ L_001000:
 // 0x002008: BRA.S $002000 (10).
 void routine_002000(void)
 {
-    switch (cpu_state.pc) {
-    case 0x002000:
-        goto L_002000;
-    default:
-        exec_fatal_entry(cpu_state.pc);
-    }
+    routine_enter(0x002000);
 L_002000:
-    cpu_state.cycles += 16;
-    cpu_state.instructions += 1;
+    routine_insn(16);
     exec_mem_write16(0x3C0000, static_cast<uint16_t>(cpu_state.d[0]));
-    cpu_state.cycles += 4;
-    cpu_state.instructions += 1;
-    cpu_state.d[0] = (cpu_state.d[0] & 0xFFFF0000u) | ((cpu_state.d[0] + 1) & 0xFFFFu);
-    cpu_state.cycles += 10;
-    cpu_state.instructions += 1;
-    if (cpu_state.cycles >= cpu_state.cycle_limit) {
-        cpu_state.pc = 0x002000;
+    routine_addq_w_1_d0();
+    routine_insn(10);
+    if (routine_loop_leaves(0x002000))
         return;
-    }
     goto L_002000;
 }
 
@@ -56,17 +36,10 @@ int handler_calls;
 uint32_t handler_seen_sp;
 void routine_003000(void)
 {
-    switch (cpu_state.pc) {
-    case 0x003000:
-        goto L_003000;
-    default:
-        exec_fatal_entry(cpu_state.pc);
-    }
-L_003000:
+    routine_enter(0x003000);
     handler_calls++;
     handler_seen_sp = cpu_state.a[7];
-    cpu_state.cycles += 4;
-    cpu_state.instructions += 1;
+    routine_insn(4);
     cpu_state.pc = 0x001000;
 }
 

@@ -5,6 +5,7 @@
 #include "exec/verify.h"
 #include "interp_stop.h"
 #include "m68k.h"
+#include "tests/exec/exec_routines.h"
 #include "tests/exec/exec_test_support.h"
 
 namespace {
@@ -95,17 +96,10 @@ uint32_t native_saw_d0;
 // 0x001000: a routine that notes D0 and leaves for the loop at 0x100010.
 void routine_001000(void)
 {
-    switch (cpu_state.pc) {
-    case 0x001000:
-        goto L_001000;
-    default:
-        exec_fatal_entry(cpu_state.pc);
-    }
-L_001000:
+    routine_enter(0x001000);
     native_calls++;
     native_saw_d0 = cpu_state.d[0];
-    cpu_state.cycles += 4;
-    cpu_state.instructions += 1;
+    routine_insn(4);
     cpu_state.pc = 0x100010;
 }
 
@@ -153,19 +147,11 @@ enum fault { NONE, WRONG_WRITE, EXTRA_READ, MISSING_READ };
 fault native_fault;
 void routine_verified(void)
 {
-    switch (cpu_state.pc) {
-    case 0x001000:
-        goto L_001000;
-    default:
-        exec_fatal_entry(cpu_state.pc);
-    }
-L_001000:
-    cpu_state.cycles += 20;
-    cpu_state.instructions += 1;
+    routine_enter(0x001000);
+    routine_insn(20);
     exec_mem_write16(0x100000, native_fault == WRONG_WRITE ? 0x1235 : 0x1234);
     cpu_state.n = cpu_state.z = cpu_state.v = cpu_state.c = 0;
-    cpu_state.cycles += 16;
-    cpu_state.instructions += 1;
+    routine_insn(16);
     if (native_fault != MISSING_READ) {
         uint16_t value = exec_mem_read16(0x100002);
         cpu_state.d[1] = (cpu_state.d[1] & 0xFFFF0000u) | value;
@@ -180,15 +166,8 @@ L_001000:
 // 0x002000: TRAP #9, through exec_exception as a routine raises it.
 void routine_trap(void)
 {
-    switch (cpu_state.pc) {
-    case 0x002000:
-        goto L_002000;
-    default:
-        exec_fatal_entry(cpu_state.pc);
-    }
-L_002000:
-    cpu_state.cycles += 4;
-    cpu_state.instructions += 1;
+    routine_enter(0x002000);
+    routine_insn(4);
     exec_exception(41, 0x002002);
 }
 

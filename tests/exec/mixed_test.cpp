@@ -4,6 +4,7 @@
 
 #include "interp_stop.h"
 #include "m68k.h"
+#include "tests/exec/exec_routines.h"
 #include "tests/exec/exec_test_support.h"
 
 namespace {
@@ -15,8 +16,7 @@ void routine_leaves_to_ram(void)
 {
     native_calls++;
     native_entered_at = cpu_state.pc;
-    cpu_state.cycles += 4;
-    cpu_state.instructions += 1;
+    routine_insn(4);
     cpu_state.pc = 0x100000;
 }
 

@@ -1,5 +1,6 @@
 // The run-until scheduler: cuts at the raster-timer and watchdog deadlines and services them.
 #include "startup/runtime.h"
+#include "tests/exec/exec_routines.h"
 #include "tests/exec/exec_test_support.h"
 
 namespace {
@@ -8,23 +9,14 @@ std::vector<int64_t> limits_seen;
 // A loop routine at 0x001000 (14 cycles a turn) that notes each limit it is called with.
 void routine_001000(void)
 {
-    switch (cpu_state.pc) {
-    case 0x001000:
-        goto L_001000;
-    default:
-        exec_fatal_entry(cpu_state.pc);
-    }
+    routine_enter(0x001000);
 L_001000:
     if (limits_seen.empty() || limits_seen.back() != cpu_state.cycle_limit)
         limits_seen.push_back(cpu_state.cycle_limit);
-    cpu_state.cycles += 4;
-    cpu_state.instructions += 1;
-    cpu_state.cycles += 10;
-    cpu_state.instructions += 1;
-    if (cpu_state.cycles >= cpu_state.cycle_limit) {
-        cpu_state.pc = 0x001000;
+    routine_insn(4);
+    routine_insn(10);
+    if (routine_loop_leaves(0x001000))
         return;
-    }
     goto L_001000;
 }
 

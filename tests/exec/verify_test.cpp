@@ -5,6 +5,7 @@
 #include "exec/verify.h"
 #include "interp_stop.h"
 #include "m68k.h"
+#include "tests/exec/exec_routines.h"
 #include "tests/exec/exec_test_support.h"
 
 namespace {
@@ -13,18 +14,10 @@ namespace {
 // 0x00100C.
 void routine_001000(void)
 {
-    switch (cpu_state.pc) {
-    case 0x001000:
-        goto L_001000;
-    default:
-        exec_fatal_entry(cpu_state.pc);
-    }
-L_001000:
-    cpu_state.cycles += 20;
-    cpu_state.instructions += 1;
+    routine_enter(0x001000);
+    routine_insn(20);
     exec_mem_write16(0x100000, 0x1234);
-    cpu_state.cycles += 16;
-    cpu_state.instructions += 1;
+    routine_insn(16);
     cpu_state.d[1] = (cpu_state.d[1] & 0xFFFF0000u) | exec_mem_read16(0x100002);
     cpu_state.pc = 0x00100C;
 }
