@@ -104,6 +104,23 @@ run_result integ_run_game(const char* game, const char* program,
     return integ_run_command(argv, environment);
 }
 
+shot_run integ_run_shot_game(const char* game, const char* program, int frames, bool faked)
+{
+    std::string png = integ_out_dir() + "/f" + std::to_string(frames - 1) + ".png";
+    shot_run s;
+    s.run = integ_run_game(game, program,
+                           {"--headless", "--frames", std::to_string(frames), "--screenshot",
+                            std::to_string(frames - 1) + ":" + png},
+                           faked);
+    s.shot_status = integ_read_png(png, &s.shot);
+    return s;
+}
+
+shot_run integ_run_shot(const char* program, int frames, bool faked)
+{
+    return integ_run_shot_game("integ_quillon", program, frames, faked);
+}
+
 int integ_read_file(const std::string& path, std::string* out)
 {
     FILE* f = fopen(path.c_str(), "rb");

@@ -38,6 +38,19 @@ run_result integ_run(const char* program, const std::vector<std::string>& args, 
 run_result integ_run_game(const char* game, const char* program,
                           const std::vector<std::string>& args, bool faked = false,
                           const std::vector<std::string>& env = {});
+// A run that leaves one screenshot: how the run ended, the picture, and integ_read_png's
+// answer for it.
+struct shot_run {
+    run_result run;
+    picture shot;
+    int shot_status;
+};
+// Runs a program headless for `frames` frames with a screenshot of the last one into a fresh
+// output directory (integ_out_dir), then reads the screenshot; faked as for integ_run.
+shot_run integ_run_shot(const char* program, int frames, bool faked = false);
+// The same with another build of the test game.
+shot_run integ_run_shot_game(const char* game, const char* program, int frames,
+                             bool faked = false);
 run_result integ_run_command(const std::vector<std::string>& argv,
                              const std::vector<std::string>& env = {});
 

@@ -235,14 +235,12 @@ namespace {
 // supervisor and user stack pointers must come back unchanged every time (programs/user.s).
 TEST(IntegrationUserState, InterruptsAndTrapsKeepBothStacks)
 {
-    std::string dir = integ_out_dir();
     for (const char* game : {"integ_quillon", "integ_quillon_native"}) {
         SCOPED_TRACE(game);
-        run_result r = integ_run_game(game, "user", {"--headless", "--frames", "20",
-                                                     "--screenshot", "19:" + dir + "/f.png"});
-        ASSERT_EQ(r.status, 0) << r.stderr_text;
-        picture p;
-        ASSERT_EQ(integ_read_png(dir + "/f.png", &p), 0);
+        shot_run s = integ_run_shot_game(game, "user", 20);
+        ASSERT_EQ(s.run.status, 0) << s.run.stderr_text;
+        ASSERT_EQ(s.shot_status, 0);
+        const picture& p = s.shot;
         EXPECT_EQ(integ_hex(p, 30, 29, 4), -1) << "no fault";
         EXPECT_EQ(integ_hex(p, 0, 2, 8), 19) << "vertical blanks";
         EXPECT_EQ(integ_hex(p, 0, 3, 8), 0x0010F000 - 6) << "supervisor stack in the handler";

@@ -70,13 +70,10 @@ TEST(IntegrationPorts, UnknownButtonStopsStartUp)
 
 TEST(IntegrationPorts, CalendarClockShiftsOutTheHostTime)
 {
-    std::string dir = integ_out_dir();
-    run_result r = integ_run("rtc", {"--headless", "--frames", "2", "--screenshot",
-                                     "1:" + dir + "/f1.png"},
-                             true);
-    ASSERT_EQ(r.status, 0) << r.stderr_text;
-    picture p;
-    ASSERT_EQ(integ_read_png(dir + "/f1.png", &p), 0);
+    shot_run s = integ_run_shot("rtc", 2, true);
+    ASSERT_EQ(s.run.status, 0) << s.run.stderr_text;
+    ASSERT_EQ(s.shot_status, 0);
+    const picture& p = s.shot;
     EXPECT_EQ(integ_hex(p, 0, 29, 8), 0x600DF00D);
     // Thursday 17 December 2026, 19:45:08: year 26, month 12 (0xC), weekday 4, day 17.
     EXPECT_EQ(integ_hex(p, 0, 2, 4), 0x26C4);

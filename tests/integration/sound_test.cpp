@@ -8,12 +8,10 @@ namespace {
 
 TEST(IntegrationSound, BankWindowsShowTheSelectedSoundProgram)
 {
-    std::string dir = integ_out_dir();
-    run_result r = integ_run("sndbank", {"--headless", "--frames", "23", "--screenshot",
-                                         "22:" + dir + "/f22.png"});
-    ASSERT_EQ(r.status, 0) << r.stderr_text;
-    picture p;
-    ASSERT_EQ(integ_read_png(dir + "/f22.png", &p), 0);
+    shot_run s = integ_run_shot("sndbank", 23);
+    ASSERT_EQ(s.run.status, 0) << s.run.stderr_text;
+    ASSERT_EQ(s.shot_status, 0);
+    const picture& p = s.shot;
     // Offset 0 shows the program's first byte (DI); the system's 128 KB carry 0x50 + k at
     // 0x4000 k; the game's 64 KB carry 0xA0 + k and repeat from 0x10000 (bank mask 0xFFFF).
     const int64_t system[8] = {0xF3, 0x51, 0x52, 0x53, 0x54, 0x55, 0x56, 0x57};
@@ -32,12 +30,10 @@ TEST(IntegrationSound, BankWindowsShowTheSelectedSoundProgram)
 
 TEST(IntegrationSound, TimerInterruptsCountAtTheChipRate)
 {
-    std::string dir = integ_out_dir();
-    run_result r = integ_run("sndbank", {"--headless", "--frames", "23", "--screenshot",
-                                         "22:" + dir + "/f22.png"});
-    ASSERT_EQ(r.status, 0) << r.stderr_text;
-    picture p;
-    ASSERT_EQ(integ_read_png(dir + "/f22.png", &p), 0);
+    shot_run s = integ_run_shot("sndbank", 23);
+    ASSERT_EQ(s.run.status, 0) << s.run.stderr_text;
+    ASSERT_EQ(s.shot_status, 0);
+    const picture& p = s.shot;
     // Timer A overflows every 250 x 72 = 18,000 Z80 cycles from the moment the system's sound
     // program starts it, about 141 Z80 cycles after the machine reset; the answer is made a
     // little after the vertical blank, 184,894 cycles into the frame, and the Z80 runs at a third

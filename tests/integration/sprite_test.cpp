@@ -21,12 +21,10 @@ const area sprite_areas[] = {
 
 TEST(IntegrationSprites, EntriesDrawTheirTilesFromTheRomPair)
 {
-    std::string dir = integ_out_dir();
-    run_result r = integ_run("sprite", {"--headless", "--frames", "2", "--screenshot",
-                                        "1:" + dir + "/f1.png"});
-    ASSERT_EQ(r.status, 0) << r.stderr_text;
-    picture p;
-    ASSERT_EQ(integ_read_png(dir + "/f1.png", &p), 0);
+    shot_run s = integ_run_shot("sprite", 2);
+    ASSERT_EQ(s.run.status, 0) << s.run.stderr_text;
+    ASSERT_EQ(s.shot_status, 0);
+    const picture& p = s.shot;
     ASSERT_EQ(integ_hex(p, 0, 29, 8), 0x600DF00D);
     EXPECT_EQ(integ_hex(p, 0, 27, 4), ((512 - 66) << 7) + 1) << "y word read back";
     EXPECT_EQ(integ_hex(p, 5, 27, 4), 100 << 7) << "x word read back";

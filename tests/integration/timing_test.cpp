@@ -83,12 +83,10 @@ namespace {
 // interpreter's run began.
 TEST(IntegrationLatency, AnswersDoNotDependOnThePointInTheScanline)
 {
-    std::string dir = integ_out_dir();
-    run_result r = integ_run("latency", {"--headless", "--frames", "2", "--screenshot",
-                                         "1:" + dir + "/f1.png"});
-    ASSERT_EQ(r.status, 0) << r.stderr_text;
-    picture p;
-    ASSERT_EQ(integ_read_png(dir + "/f1.png", &p), 0);
+    shot_run s = integ_run_shot("latency", 2);
+    ASSERT_EQ(s.run.status, 0) << s.run.stderr_text;
+    ASSERT_EQ(s.shot_status, 0);
+    const picture& p = s.shot;
     ASSERT_EQ(integ_hex(p, 0, 29, 8), 0x600DF00D);
     int64_t polls[4], turns[4];
     for (int i = 0; i < 4; i++) {
@@ -109,12 +107,10 @@ namespace {
 
 TEST(IntegrationLatency, Line263ReadsTheNextFrameAfterItsFirstCycle)
 {
-    std::string dir = integ_out_dir();
-    run_result r = integ_run("line263", {"--headless", "--frames", "12", "--screenshot",
-                                         "11:" + dir + "/f11.png"});
-    ASSERT_EQ(r.status, 0) << r.stderr_text;
-    picture p;
-    ASSERT_EQ(integ_read_png(dir + "/f11.png", &p), 0);
+    shot_run s = integ_run_shot("line263", 12);
+    ASSERT_EQ(s.run.status, 0) << s.run.stderr_text;
+    ASSERT_EQ(s.shot_status, 0);
+    const picture& p = s.shot;
     ASSERT_EQ(integ_hex(p, 0, 29, 8), 0x600DF00D);
     int64_t line262 = integ_hex(p, 0, 2, 8), first_cycle = integ_hex(p, 10, 2, 8);
     EXPECT_GT(line262, 20) << "line 262 seen in several frames, several reads each";
@@ -127,14 +123,12 @@ namespace {
 
 TEST(IntegrationTimingPriority, PendingLevelsAreTakenHighestFirstAndAtOnce)
 {
-    std::string dir = integ_out_dir();
     for (const char* game : {"integ_quillon", "integ_quillon_native"}) {
         SCOPED_TRACE(game);
-        run_result r = integ_run_game(game, "priority", {"--headless", "--frames", "3",
-                                                         "--screenshot", "2:" + dir + "/f.png"});
-        ASSERT_EQ(r.status, 0) << r.stderr_text;
-        picture p;
-        ASSERT_EQ(integ_read_png(dir + "/f.png", &p), 0);
+        shot_run s = integ_run_shot_game(game, "priority", 3);
+        ASSERT_EQ(s.run.status, 0) << s.run.stderr_text;
+        ASSERT_EQ(s.shot_status, 0);
+        const picture& p = s.shot;
         EXPECT_EQ(integ_hex(p, 0, 2, 8), 0x02010000) << "the timer first, then vertical blank";
         EXPECT_EQ(integ_hex(p, 0, 3, 4), 0) << "loop turns before the timer";
         EXPECT_EQ(integ_hex(p, 5, 3, 4), 0) << "loop turns before the vertical blank";
