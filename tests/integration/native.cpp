@@ -1,5 +1,6 @@
-// The test game with three routines of programs/native.s translated by hand, the way the
-// translator writes them, against the contract header alone:
+// The test game with a few routines of programs/native.s translated by hand, the way the
+// translator writes them, against the contract header alone (and the routine pieces of
+// tests/exec/exec_routines.h, built on nothing else):
 //   $C00100  add.l %d1,%d0 / rts
 //   $C00110  move.w %d0,$401FFE / rts
 //   $C00120  moveq #1,%d0 / rts, translated wrongly on purpose (it loads 2), for verification
@@ -14,6 +15,7 @@
 #include "generated/native_contract.h"
 #include "generated/program.h"
 #include "startup/runtime.h"
+#include "tests/exec/exec_routines.h"
 
 static uint16_t read16(uint32_t a)
 {
@@ -37,8 +39,7 @@ static void write16(uint32_t a, uint16_t v)
 // rts: 16 cycles.
 static void op_rts(void)
 {
-    cpu_state.cycles += 16;
-    cpu_state.instructions += 1;
+    routine_insn(16);
     uint32_t sp = cpu_state.a[7];
     uint32_t hi = read16(sp), lo = read16(sp + 2);
     cpu_state.a[7] = sp + 4;
@@ -57,11 +58,9 @@ static void set_nz_clear_vc(uint32_t value, int bits)
 
 static void r_c00100(void)
 {
-    if (cpu_state.pc != 0xC00100)
-        exec_fatal_entry(cpu_state.pc);
+    routine_enter(0xC00100);
     // add.l %d1,%d0: 8 cycles
-    cpu_state.cycles += 8;
-    cpu_state.instructions += 1;
+    routine_insn(8);
     uint32_t s = cpu_state.d[1], d = cpu_state.d[0], r = d + s;
     cpu_state.c = cpu_state.x = r < d;
     cpu_state.v = ((~(s ^ d) & (r ^ d)) >> 31) & 1;
@@ -73,11 +72,9 @@ static void r_c00100(void)
 
 static void r_c00110(void)
 {
-    if (cpu_state.pc != 0xC00110)
-        exec_fatal_entry(cpu_state.pc);
+    routine_enter(0xC00110);
     // move.w %d0,$401FFE: 16 cycles
-    cpu_state.cycles += 16;
-    cpu_state.instructions += 1;
+    routine_insn(16);
     uint16_t v = (uint16_t)cpu_state.d[0];
     set_nz_clear_vc(v, 16);
     write16(0x401FFE, v);
@@ -86,11 +83,9 @@ static void r_c00110(void)
 
 static void r_c00120(void)
 {
-    if (cpu_state.pc != 0xC00120)
-        exec_fatal_entry(cpu_state.pc);
+    routine_enter(0xC00120);
     // moveq #1,%d0: 4 cycles, translated as moveq #2 on purpose
-    cpu_state.cycles += 4;
-    cpu_state.instructions += 1;
+    routine_insn(4);
     cpu_state.d[0] = 2;
     set_nz_clear_vc(2, 32);
     op_rts();
@@ -98,11 +93,9 @@ static void r_c00120(void)
 
 static void r_c00130(void)
 {
-    if (cpu_state.pc != 0xC00130)
-        exec_fatal_entry(cpu_state.pc);
+    routine_enter(0xC00130);
     // move.w %d0,$3C0002: 16 cycles
-    cpu_state.cycles += 16;
-    cpu_state.instructions += 1;
+    routine_insn(16);
     uint16_t v = (uint16_t)cpu_state.d[0];
     set_nz_clear_vc(v, 16);
     write16(0x3C0002, v);
@@ -111,11 +104,9 @@ static void r_c00130(void)
 
 static void r_200010(void)
 {
-    if (cpu_state.pc != 0x200010)
-        exec_fatal_entry(cpu_state.pc);
+    routine_enter(0x200010);
     // move.w #$B000,%d0: 8 cycles
-    cpu_state.cycles += 8;
-    cpu_state.instructions += 1;
+    routine_insn(8);
     cpu_state.d[0] = (cpu_state.d[0] & 0xFFFF0000u) | 0xB000;
     set_nz_clear_vc(0xB000, 16);
     op_rts();
@@ -126,8 +117,7 @@ static void r_c00140(void)
     switch (cpu_state.pc) {
     case 0xC00140:
         // trap #15: the exception entry charges its own 34 cycles
-        cpu_state.cycles += 4;
-        cpu_state.instructions += 1;
+        routine_insn(4);
         exec_exception(47, 0xC00142);
         return;
     case 0xC00142:
@@ -143,8 +133,7 @@ static void r_c00150(void)
     switch (cpu_state.pc) {
     case 0xC00150:
         // move.w #$2000,%sr: 12 cycles; leaves at once so that an interrupt can be taken
-        cpu_state.cycles += 12;
-        cpu_state.instructions += 1;
+        routine_insn(12);
         exec_write_sr(0x2000);
         cpu_state.pc = 0xC00154;
         return;
@@ -167,16 +156,13 @@ static void write8(uint32_t a, uint8_t v)
 
 static void r_c00160(void)
 {
-    if (cpu_state.pc != 0xC00160)
-        exec_fatal_entry(cpu_state.pc);
+    routine_enter(0xC00160);
     // move.b %d0,$3A001D: 16 cycles
-    cpu_state.cycles += 16;
-    cpu_state.instructions += 1;
+    routine_insn(16);
     set_nz_clear_vc(cpu_state.d[0] & 0xFF, 8);
     write8(0x3A001D, (uint8_t)cpu_state.d[0]);
     // move.b #1,$2FFFFF: 20 cycles
-    cpu_state.cycles += 20;
-    cpu_state.instructions += 1;
+    routine_insn(20);
     set_nz_clear_vc(1, 8);
     write8(0x2FFFFF, 1);
     op_rts();
@@ -187,8 +173,7 @@ static void r_c00170(void)
     switch (cpu_state.pc) {
     case 0xC00170:
         // move.w #0,$3C000A: 20 cycles
-        cpu_state.cycles += 20;
-        cpu_state.instructions += 1;
+        routine_insn(20);
         set_nz_clear_vc(0, 16);
         write16(0x3C000A, 0);
         break;
@@ -199,8 +184,7 @@ static void r_c00170(void)
     }
     for (;;) {
         // addq.w #1,%d7: 4 cycles
-        cpu_state.cycles += 4;
-        cpu_state.instructions += 1;
+        routine_insn(4);
         uint16_t d = (uint16_t)cpu_state.d[7], r = (uint16_t)(d + 1);
         cpu_state.c = cpu_state.x = r < d;
         cpu_state.v = r == 0x8000;
@@ -216,10 +200,8 @@ static void r_c00170(void)
             break;
         }
         cpu_state.cycles += 10;
-        if (cpu_state.cycles >= cpu_state.cycle_limit) {
-            cpu_state.pc = 0xC00178;
+        if (routine_loop_leaves(0xC00178))
             return;
-        }
     }
     op_rts();
 }
