@@ -69,7 +69,7 @@ static const column_lists columns = build_column_lists();
 // What an on-line sprite entry draws on this line.
 struct sprite_draw {
     const uint8_t* source; // the 16 pixels of its tile line
-    uint32_t base;         // its palette's first colour index
+    uint32_t palette;      // 0-255: colours palette x 16 + 1 to palette x 16 + 15
     uint32_t x;
     uint32_t h;
     uint32_t hflip;
@@ -81,16 +81,25 @@ static inline void put_pixel(uint32_t* out, const uint32_t* colour, uint32_t p) 
     *out = (colour[p] & ~keep) | (*out & keep);
 }
 
-// The sprite layer is composed as colour indices (palette x 16 + pixel), entry by entry, over
-// the backdrop's index, and turned into colours once per pixel at the end. Room past pixel 319
-// lets a 16-column write at any x up to 319 go unclipped.
+// The sprite layer is composed entry by entry over the backdrop as two planes of bytes, the
+// pixel (1-15) and its palette, and turned into colours, palette x 16 + pixel, once per pixel
+// at the end. An opaque tile pixel replaces both bytes; as a transparent one is 0, the pixel
+// plane takes it by an or over the kept bytes. Room past pixel 319 lets a 16-column write at
+// any x up to 319 go unclipped.
 struct sprite_line {
-    alignas(16) uint16_t index[LINE_WIDTH + 16];
+    alignas(16) uint8_t pixel[LINE_WIDTH + 16];
+    alignas(16) uint8_t palette[LINE_WIDTH + 16];
 };
+
+enum : uint32_t { BACKDROP_PIXEL = BACKDROP_COLOUR & 15, BACKDROP_PALETTE = BACKDROP_COLOUR >> 4 };
+
+static inline void put_composed(sprite_line* line, uint32_t px, uint32_t p, uint32_t palette) {
+    line->pixel[px] = static_cast<uint8_t>(p);
+    line->palette[px] = static_cast<uint8_t>(palette);
+}
 
 // All 16 columns, starting on screen: the common case, without a branch per pixel.
 static void draw_full_width(const sprite_draw* s, sprite_line* line) {
-    uint16_t* out = line->index + s->x;
 #if defined(__SSE2__)
     __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s->source));
     // Reversed byte order for a horizontal flip: dwords, then words, then bytes.
@@ -102,22 +111,19 @@ static void draw_full_width(const sprite_draw* s, sprite_line* line) {
     _mm_store_si128(reinterpret_cast<__m128i*>(orders), pixels);
     _mm_store_si128(reinterpret_cast<__m128i*>(orders + 16), r);
     pixels = _mm_load_si128(reinterpret_cast<const __m128i*>(orders + 16 * s->hflip));
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i base = _mm_set1_epi16(static_cast<short>(s->base));
-    __m128i halves[2] = {_mm_unpacklo_epi8(pixels, zero), _mm_unpackhi_epi8(pixels, zero)};
-    for (int i = 0; i < 2; i++) {
-        __m128i* at = reinterpret_cast<__m128i*>(out + 8 * i);
-        __m128i clear = _mm_cmpeq_epi16(halves[i], zero);
-        __m128i value = _mm_add_epi16(halves[i], base);
-        __m128i under = _mm_loadu_si128(at);
-        __m128i kept = _mm_and_si128(clear, under);
-        _mm_storeu_si128(at, _mm_or_si128(_mm_andnot_si128(clear, value), kept));
-    }
+    __m128i clear = _mm_cmpeq_epi8(pixels, _mm_setzero_si128());
+    __m128i* pixel_at = reinterpret_cast<__m128i*>(line->pixel + s->x);
+    __m128i* palette_at = reinterpret_cast<__m128i*>(line->palette + s->x);
+    __m128i kept = _mm_and_si128(clear, _mm_loadu_si128(pixel_at));
+    _mm_storeu_si128(pixel_at, _mm_or_si128(pixels, kept));
+    __m128i palette = _mm_set1_epi8(static_cast<char>(s->palette));
+    kept = _mm_and_si128(clear, _mm_loadu_si128(palette_at));
+    _mm_storeu_si128(palette_at, _mm_or_si128(_mm_andnot_si128(clear, palette), kept));
 #else
     uint32_t flip = s->hflip * 15; // screen column j shows source column j ^ flip
     for (uint32_t j = 0; j < 16; j++) {
         uint32_t p = s->source[j ^ flip];
-        if (p) out[j] = static_cast<uint16_t>(s->base + p);
+        if (p) put_composed(line, s->x + j, p, s->palette);
     }
 #endif
 }
@@ -129,7 +135,7 @@ static void draw_columns(const sprite_draw* s, sprite_line* line) {
     for (uint32_t j = 0; j < width; j++) {
         uint32_t px = (s->x + j) & 0x1FF;
         uint32_t p = s->source[cols[j]];
-        if (p && px < LINE_WIDTH) line->index[px] = static_cast<uint16_t>(s->base + p);
+        if (p && px < LINE_WIDTH) put_composed(line, px, p, s->palette);
     }
 }
 
@@ -142,20 +148,44 @@ static void draw_sprite(const sprite_draw* s, sprite_line* line) {
 
 // The composed line into the row: every pixel, the backdrop where no sprite is opaque. Kept
 // out of line so that the palette stays one base register for the whole loop.
-__attribute__((noinline)) static void resolve_line(const sprite_line* line,
-                                                   const uint32_t* palette, uint32_t* row) {
-#pragma GCC unroll 8
-    for (uint32_t x = 0; x < LINE_WIDTH; x++) row[x] = palette[line->index[x]];
+#if defined(__SSE2__)
+// Eight colour indices at a time, each taken straight from its lane.
+static inline void resolve_eight(__m128i index, const uint32_t* colours, uint32_t* out) {
+    out[0] = colours[_mm_extract_epi16(index, 0)];
+    out[1] = colours[_mm_extract_epi16(index, 1)];
+    out[2] = colours[_mm_extract_epi16(index, 2)];
+    out[3] = colours[_mm_extract_epi16(index, 3)];
+    out[4] = colours[_mm_extract_epi16(index, 4)];
+    out[5] = colours[_mm_extract_epi16(index, 5)];
+    out[6] = colours[_mm_extract_epi16(index, 6)];
+    out[7] = colours[_mm_extract_epi16(index, 7)];
 }
 
-static void fill_indices(sprite_line* line) {
-#if defined(__SSE2__)
-    const __m128i backdrop = _mm_set1_epi16(static_cast<short>(BACKDROP_COLOUR));
-    for (uint32_t x = 0; x < LINE_WIDTH + 16; x += 8)
-        _mm_store_si128(reinterpret_cast<__m128i*>(line->index + x), backdrop);
+__attribute__((noinline)) static void resolve_line(const sprite_line* line,
+                                                   const uint32_t* colours, uint32_t* row) {
+    const __m128i zero = _mm_setzero_si128();
+    for (uint32_t x = 0; x < LINE_WIDTH; x += 16) {
+        __m128i p = _mm_load_si128(reinterpret_cast<const __m128i*>(line->pixel + x));
+        __m128i pal = _mm_load_si128(reinterpret_cast<const __m128i*>(line->palette + x));
+        resolve_eight(_mm_or_si128(_mm_slli_epi16(_mm_unpacklo_epi8(pal, zero), 4),
+                                   _mm_unpacklo_epi8(p, zero)),
+                      colours, row + x);
+        resolve_eight(_mm_or_si128(_mm_slli_epi16(_mm_unpackhi_epi8(pal, zero), 4),
+                                   _mm_unpackhi_epi8(p, zero)),
+                      colours, row + x + 8);
+    }
+}
 #else
-    for (uint32_t x = 0; x < LINE_WIDTH + 16; x++) line->index[x] = BACKDROP_COLOUR;
+__attribute__((noinline)) static void resolve_line(const sprite_line* line,
+                                                   const uint32_t* colours, uint32_t* row) {
+    for (uint32_t x = 0; x < LINE_WIDTH; x++)
+        row[x] = colours[(line->palette[x] << 4) | line->pixel[x]];
+}
 #endif
+
+static void fill_backdrop(sprite_line* line) {
+    memset(line->pixel, BACKDROP_PIXEL, sizeof line->pixel);
+    memset(line->palette, BACKDROP_PALETTE, sizeof line->palette);
 }
 
 static void fill_row(uint32_t* row, uint32_t colour) {
@@ -210,7 +240,7 @@ static inline void sprite_tile_line(const sprite_line_context* lc, uint32_t n, u
     }
     uint32_t tr = (tile_row & 0xF) ^ ((0u - ((attr >> 1) & 1)) & 0xF);
     s->source = lc->tiles + (tile & lc->tile_mask) * 256u + tr * 16;
-    s->base = (attr >> 8) * 16;
+    s->palette = attr >> 8;
     s->hflip = attr & 1;
 }
 
@@ -316,7 +346,7 @@ static int draw_line_sprites(const sprite_line_context* lc, sprite_line* line) {
             prev_h = h;
             if (++count > VIDEO_LINE_SPRITES) return drawn;
             if (x >= LINE_WIDTH && x <= INVISIBLE_X_LAST) continue;
-            if (!drawn++) fill_indices(line);
+            if (!drawn++) fill_backdrop(line);
             sprite_draw s;
             sprite_tile_line(lc, n, tile_row, &s);
             s.x = x;
@@ -442,19 +472,22 @@ void video_render_fix_line(int scanline, uint32_t* row) {
     }
 }
 
-// Eight fix pixels over a composed sprite line, as colour indices like the sprites'.
-static void compose_fix_tile_line(const uint8_t* src, uint32_t base, uint16_t* out) {
+// Eight fix pixels over a composed sprite line, in its two planes.
+static void compose_fix_tile_line(const uint8_t* src, uint32_t palette, sprite_line* line,
+                                  uint32_t x) {
 #if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128();
-    __m128i words = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(src)), zero);
-    __m128i clear = _mm_cmpeq_epi16(words, zero);
-    __m128i value = _mm_add_epi16(words, _mm_set1_epi16(static_cast<short>(base)));
-    __m128i* at = reinterpret_cast<__m128i*>(out);
-    __m128i under = _mm_load_si128(at);
-    _mm_store_si128(at, _mm_or_si128(_mm_andnot_si128(clear, value), _mm_and_si128(clear, under)));
+    __m128i pixels = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src));
+    __m128i clear = _mm_cmpeq_epi8(pixels, _mm_setzero_si128());
+    __m128i* pixel_at = reinterpret_cast<__m128i*>(line->pixel + x);
+    __m128i* palette_at = reinterpret_cast<__m128i*>(line->palette + x);
+    __m128i kept = _mm_and_si128(clear, _mm_loadl_epi64(pixel_at));
+    _mm_storel_epi64(pixel_at, _mm_or_si128(pixels, kept));
+    __m128i value = _mm_set1_epi8(static_cast<char>(palette));
+    kept = _mm_and_si128(clear, _mm_loadl_epi64(palette_at));
+    _mm_storel_epi64(palette_at, _mm_or_si128(_mm_andnot_si128(clear, value), kept));
 #else
-    for (int k = 0; k < 8; k++)
-        if (src[k]) out[k] = static_cast<uint16_t>(base + src[k]);
+    for (uint32_t k = 0; k < 8; k++)
+        if (src[k]) put_composed(line, x + k, src[k], palette);
 #endif
 }
 
@@ -464,7 +497,7 @@ static void compose_fix_line(uint32_t S, sprite_line* line) {
     for (uint32_t c = 0; c < 40; c++) {
         uint32_t palette;
         const uint8_t* src = fix_column(&fc, c, &palette);
-        if (src) compose_fix_tile_line(src, palette * 16, line->index + 8 * c);
+        if (src) compose_fix_tile_line(src, palette, line, 8 * c);
     }
 }
 
