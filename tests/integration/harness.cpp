@@ -135,6 +135,15 @@ int integ_read_file(const std::string& path, std::string* out)
     return 0;
 }
 
+int integ_write_file(const std::string& path, const std::string& text)
+{
+    FILE* f = fopen(path.c_str(), "w");
+    if (!f)
+        return -1;
+    size_t written = fwrite(text.data(), 1, text.size(), f);
+    return fclose(f) == 0 && written == text.size() ? 0 : -1;
+}
+
 static uint32_t be32(const unsigned char* p)
 {
     return (uint32_t)p[0] << 24 | (uint32_t)p[1] << 16 | (uint32_t)p[2] << 8 | p[3];

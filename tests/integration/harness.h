@@ -57,6 +57,8 @@ run_result integ_run_command(const std::vector<std::string>& argv,
 int integ_read_png(const std::string& path, picture* out);
 int integ_read_wav(const std::string& path, wav_sound* out);
 int integ_read_file(const std::string& path, std::string* out);
+// Writes text as the whole file (an input script, a list): 0, or -1 when it cannot.
+int integ_write_file(const std::string& path, const std::string& text);
 
 // The colour a palette word shows as.
 uint32_t integ_colour(uint16_t word);

@@ -2,7 +2,7 @@
 // emulated time (programs/kick.s).
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include <cstdlib>
 
 #include "harness.h"
 
@@ -30,11 +30,7 @@ run_result run_kick(const std::string& dir, const char* buttons)
                                      "33:" + dir + "/f33.png"};
     if (buttons) {
         std::string script = dir + "/script.txt";
-        FILE* f = fopen(script.c_str(), "w");
-        if (f) {
-            fprintf(f, "0-40 %s\n", buttons);
-            fclose(f);
-        }
+        integ_write_file(script, std::string("0-40 ") + buttons + "\n");
         args.push_back("--input");
         args.push_back(script);
     }

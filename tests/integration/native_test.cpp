@@ -75,10 +75,7 @@ TEST(IntegrationNative, TimerArmedInsideARoutineStopsItAtItsNextBackwardBranch)
 {
     std::string dir = integ_out_dir();
     std::string script = dir + "/hold_b.txt";
-    FILE* f = fopen(script.c_str(), "w");
-    ASSERT_NE(f, nullptr);
-    fputs("0 b\n", f);
-    fclose(f);
+    ASSERT_EQ(integ_write_file(script, "0 b\n"), 0);
     run_result mixed = run_native(dir, "mixed", {"--input", script});
     run_result interp = run_native(dir, "interp", {"--input", script, "--interp"});
     run_result verified = run_native(dir, "verified", {"--input", script, "--verify"});
@@ -124,10 +121,7 @@ TEST(IntegrationNative, VerificationCatchesTheWrongRoutine)
 {
     std::string dir = integ_out_dir();
     std::string script = dir + "/hold_a.txt";
-    FILE* f = fopen(script.c_str(), "w");
-    ASSERT_NE(f, nullptr);
-    fputs("3-4 a\n", f);
-    fclose(f);
+    ASSERT_EQ(integ_write_file(script, "3-4 a\n"), 0);
     run_result r = run_native(dir, "wrong", {"--verify", "--input", script});
     ASSERT_EQ(r.status, 0) << r.stderr_text;
     const std::string& e = r.stderr_text;

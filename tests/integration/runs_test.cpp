@@ -98,10 +98,7 @@ TEST(IntegrationRuns, DumpMissesInInterpreterOnlyModeSortsTheListFile)
 {
     std::string dir = integ_out_dir();
     std::string list = dir + "/misses.txt";
-    FILE* f = fopen(list.c_str(), "w");
-    ASSERT_NE(f, nullptr);
-    fputs("002000\n1a2b3c\n# a comment\n\n0x400\n002000\n", f);
-    fclose(f);
+    ASSERT_EQ(integ_write_file(list, "002000\n1a2b3c\n# a comment\n\n0x400\n002000\n"), 0);
     run_result r = integ_run("boot", {"--headless", "--frames", "3", "--dump-misses", list});
     ASSERT_EQ(r.status, 0) << r.stderr_text;
     std::string text;
