@@ -6,14 +6,8 @@
 
 namespace {
 
-struct probe {
-    int column, row, digits;
-    int64_t expected;
-    const char* what;
-};
-
 // The system program's vectors fill the first 0x80 bytes, so its code starts at 0xC00080.
-const probe boot_probes[] = {
+const integ_probe boot_probes[] = {
     {0, 2, 8, 0x0010F000, "A7 on entry: the reset stack pointer from the system vectors"},
     {0, 3, 4, 0x2700, "SR on entry: supervisor, interrupts masked"},
     {0, 4, 4, 0x8000, "line counter read at once: line 0 of frame 0, animation 0"},
@@ -91,7 +85,7 @@ TEST_F(IntegrationBoot, RunsToTheEndAndReports)
 TEST_F(IntegrationBoot, ProbesReadWhatTheMachineHolds)
 {
     ASSERT_EQ(shot_status, 0) << result->stderr_text;
-    for (const probe& p : boot_probes)
+    for (const integ_probe& p : boot_probes)
         EXPECT_EQ(integ_hex(*shot, p.column, p.row, p.digits), p.expected) << p.what;
 }
 

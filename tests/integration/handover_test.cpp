@@ -10,13 +10,7 @@ namespace {
 const int64_t SYSTEM_SP = 0x0010F000, GAME_SP = 0x0010E000;
 const int64_t BANK0 = 0x424E4B30, BANK1 = 0x424E4B31;
 
-struct probe {
-    int column, row, digits;
-    int64_t expected;
-    const char* what;
-};
-
-const probe handover_probes[] = {
+const integ_probe handover_probes[] = {
     {0, 2, 2, 0x43, "the system sound program answers 0x42 with 0x43"},
     {0, 3, 8, SYSTEM_SP, "after reset: the system's vectors"},
     {9, 3, 8, GAME_SP, "byte write 0x3A0013: the game's vectors"},
@@ -64,7 +58,7 @@ TEST_F(IntegrationHandover, ProbesSeeEveryLatchAndBank)
 {
     ASSERT_EQ(result->status, 0) << result->stderr_text;
     ASSERT_EQ(status, 0);
-    for (const probe& p : handover_probes)
+    for (const integ_probe& p : handover_probes)
         EXPECT_EQ(integ_hex(*shot, p.column, p.row, p.digits), p.expected) << p.what;
     EXPECT_GT(integ_hex(*shot, 3, 2, 4), 0) << "the system sound program answered in time";
     EXPECT_GT(integ_hex(*shot, 6, 13, 4), 0) << "the game's sound program answered in time";

@@ -67,6 +67,12 @@ uint32_t integ_colour(uint16_t word);
 int integ_digit(const picture& p, int column, int row);
 // n digits from (column, row) rightwards; -1 when any of them is missing.
 int64_t integ_hex(const picture& p, int column, int row, int digits);
+// One value a program draws: where, how many digits, what it must read and what it shows.
+struct integ_probe {
+    int column, row, digits;
+    int64_t expected;
+    const char* what;
+};
 uint32_t integ_pixel(const picture& p, int x, int y);
 
 // The lines of text that contain needle.
