@@ -13,6 +13,16 @@
 
     SYS_VECTORS level1=sys_vblank, level3=sys_reset_irq
 
+| SHIFT_IN bit, long: shifts bit `bit` of %d1 into the long from the right (uses %d0).
+    .macro SHIFT_IN bit, long
+    move.l  \long,%d0
+    lsl.l   #1,%d0
+    btst    #\bit,%d1
+    beq     1f
+    addq.l  #1,%d0
+1:  move.l  %d0,\long
+    .endm
+
     .section .sys,"ax"
 sys_start:
     addq.l  #1,BOOTS
@@ -33,18 +43,8 @@ sys_vblank:
     addq.l  #1,VBLANKS
     cmpi.l  #32,VBLANKS
     bhi     2f
-    move.l  PULSES,%d0
-    lsl.l   #1,%d0
-    btst    #6,%d1
-    beq     1f
-    addq.l  #1,%d0
-1:  move.l  %d0,PULSES
-    move.l  SECONDS,%d0
-    lsl.l   #1,%d0
-    btst    #7,%d1
-    beq     1f
-    addq.l  #1,%d0
-1:  move.l  %d0,SECONDS
+    SHIFT_IN 6, PULSES
+    SHIFT_IN 7, SECONDS
 2:  REPORT  VBLANKS, 0, 3, l
     REPORT  PULSES, 0, 4, l
     REPORT  SECONDS, 0, 5, l

@@ -39,24 +39,24 @@ log_event:
     move.l  %a0,LOG_PTR
     rts
 
-sys_timer:
+| LOGGED_HANDLER level, column, ack: the handler of interrupt level `level`: logs the level,
+| draws the loop turns counted so far (%d7.w) at the column of row 3, writes ack to IRQ_ACK and
+| returns.
+    .macro LOGGED_HANDLER level, column, ack
     move.l  %d0,-(%sp)
-    moveq   #0x2,%d0
+    moveq   #\level,%d0
     bsr     log_event
     move.w  %d7,%d0
-    REPORT  %d0, 0, 3           | loop turns when the timer came
-    move.w  #2,IRQ_ACK
+    REPORT  %d0, \column, 3
+    move.w  #\ack,IRQ_ACK
     move.l  (%sp)+,%d0
     rte
+    .endm
+
+sys_timer:
+    LOGGED_HANDLER 2, 0, 2      | loop turns when the timer came
 
 sys_vblank:
-    move.l  %d0,-(%sp)
-    moveq   #0x1,%d0
-    bsr     log_event
-    move.w  %d7,%d0
-    REPORT  %d0, 5, 3           | loop turns when the vertical blank came
-    move.w  #4,IRQ_ACK
-    move.l  (%sp)+,%d0
-    rte
+    LOGGED_HANDLER 1, 5, 4      | loop turns when the vertical blank came
 
     FAULT_HANDLER
