@@ -139,13 +139,6 @@ static void draw_columns(const sprite_draw* s, sprite_line* line) {
     }
 }
 
-static void draw_sprite(const sprite_draw* s, sprite_line* line) {
-    if (s->h == 15 && s->x < LINE_WIDTH)
-        draw_full_width(s, line);
-    else
-        draw_columns(s, line);
-}
-
 // The composed line into the row: every pixel, the backdrop where no sprite is opaque. Kept
 // out of line so that the palette stays one base register for the whole loop.
 #if defined(__SSE2__)
@@ -206,12 +199,18 @@ struct sprite_line_context {
     uint32_t anim;
 };
 
-// The tile (bits 8-4) and the line within it (bits 3-0) that row d (= scanline - top, 9 bits)
-// of a group of the given size and vertical shrink v shows. The entries of a group share it.
-static inline uint32_t group_tile_row(uint32_t size, uint32_t v, uint32_t d) {
-    uint32_t inv = (d >> 8) & 1;
-    uint32_t row = d & 0xFF;
-    if (inv) row = 255 - row;
+// Where the entries of a group find their tile line on this line: the offset of the tile's
+// pair within an entry's tile map, and the line within the tile times 16.
+struct group_row {
+    uint32_t map_offset;
+    uint32_t line16;
+};
+
+// The tile and the line within it that row d (= scanline - top, 9 bits) of a group of the
+// given size and vertical shrink v shows. The entries of a group share them.
+static inline group_row group_tile_row(uint32_t size, uint32_t v, uint32_t d) {
+    uint32_t inv = d >> 8;
+    uint32_t row = (d ^ (0u - inv)) & 0xFF; // 255 - row in the lower half
     if (size > 32) {
         // Taller than 32 tiles: the rows fold into 0..v, rising then falling with inv toggled.
         uint32_t r = row % (2 * v + 2);
@@ -222,14 +221,14 @@ static inline uint32_t group_tile_row(uint32_t size, uint32_t v, uint32_t d) {
             row = r;
         }
     }
-    uint32_t z = video_zoom_table[(v << 8) | row];
-    return z ^ ((0u - inv) & 0x1FF);
+    uint32_t z = video_zoom_table[(v << 8) | row] ^ ((0u - inv) & 0x1FF);
+    return {2 * (z >> 4), (z & 0xF) << 4};
 }
 
 // Tile line of entry n at the group's tile row.
-static inline void sprite_tile_line(const sprite_line_context* lc, uint32_t n, uint32_t tile_row,
+static inline void sprite_tile_line(const sprite_line_context* lc, uint32_t n, group_row g,
                                     sprite_draw* s) {
-    const uint16_t* map = video_vram + VIDEO_SPRITE_MAP + 64 * n + 2 * (tile_row >> 4);
+    const uint16_t* map = video_vram + VIDEO_SPRITE_MAP + 64 * n + g.map_offset;
     uint32_t attr = map[1];
     uint32_t tile = map[0] | ((attr & 0xF0) << 12);
     if (attr & 0xC) {
@@ -238,8 +237,8 @@ static inline void sprite_tile_line(const sprite_line_context* lc, uint32_t n, u
         else
             tile = (tile & ~3u) | (lc->anim & 3u);
     }
-    uint32_t tr = (tile_row & 0xF) ^ ((0u - ((attr >> 1) & 1)) & 0xF);
-    s->source = lc->tiles + (tile & lc->tile_mask) * 256u + tr * 16;
+    uint32_t line16 = g.line16 ^ ((attr & 2) * 0x78); // a vertical flip: line 15 - line
+    s->source = lc->tiles + (tile & lc->tile_mask) * 256u + line16;
     s->palette = attr >> 8;
     s->hflip = attr & 1;
 }
@@ -314,8 +313,8 @@ static uint32_t block_visits(uint32_t on, uint32_t chained, bool* group_on_line)
     return visit;
 }
 
-// Draws the entries of scanline S into the line, in entry order, up to the 96th entry found
-// on it; returns how many were drawn. The line is set to the backdrop before the first one.
+// Draws the entries of scanline S over the backdrop in the line, in entry order, up to the
+// 96th entry found on it; returns how many were drawn.
 // Each entry is drawn as soon as it is found: its tile line's fetch overlaps the scan of the
 // next entries all the same, and nothing is stored in between.
 //
@@ -323,7 +322,8 @@ static uint32_t block_visits(uint32_t on, uint32_t chained, bool* group_on_line)
 // all on the line or all off it. Off-line and empty groups are passed over on their y words
 // alone: the next head sets x again, and h is only carried within a group.
 static int draw_line_sprites(const sprite_line_context* lc, sprite_line* line) {
-    uint32_t x = 0, prev_h = 0, tile_row = 0;
+    uint32_t x = 0, prev_h = 0;
+    group_row g = {0, 0};
     bool group_on_line = false;
     int count = 0, drawn = 0;
     for (uint32_t n0 = 0; n0 < VIDEO_SPRITE_ENTRIES; n0 += 16) {
@@ -339,29 +339,37 @@ static int draw_line_sprites(const sprite_line_context* lc, sprite_line* line) {
             } else {
                 uint32_t yword = video_vram[VIDEO_SPRITE_Y + n];
                 uint32_t d = (lc->S + (yword >> 7)) & 0x1FF;
-                tile_row = group_tile_row(yword & 0x3F, shrink & 0xFF, d);
-                x = video_vram[VIDEO_SPRITE_X + n] >> 7;
+                g = group_tile_row(yword & 0x3F, shrink & 0xFF, d);
+                x = static_cast<uint32_t>(video_vram[VIDEO_SPRITE_X + n]) >> 7;
             }
             uint32_t h = (shrink >> 8) & 0xF;
             prev_h = h;
             if (++count > VIDEO_LINE_SPRITES) return drawn;
-            if (x >= LINE_WIDTH && x <= INVISIBLE_X_LAST) continue;
-            if (!drawn++) fill_backdrop(line);
             sprite_draw s;
-            sprite_tile_line(lc, n, tile_row, &s);
-            s.x = x;
-            s.h = h;
-            draw_sprite(&s, line);
+            if (x < LINE_WIDTH && h == 15) {
+                sprite_tile_line(lc, n, g, &s);
+                s.x = x;
+                draw_full_width(&s, line);
+            } else if (x < LINE_WIDTH || x > INVISIBLE_X_LAST) {
+                sprite_tile_line(lc, n, g, &s);
+                s.x = x;
+                s.h = h;
+                draw_columns(&s, line);
+            } else {
+                continue;
+            }
+            drawn++;
         }
     }
     return drawn;
 }
 
 // The sprites of scanline S as colour indices over the backdrop's; 0 when no sprite is drawn
-// on it, and then the line is left as it is.
+// on it, and then the line is not needed.
 static int compose_sprite_line(uint32_t S, sprite_line* line) {
     if (!video_sprite_tiles) return 0;
     sprite_line_context lc = {S, video_sprite_tiles, video_sprite_tile_mask, video_anim_counter};
+    fill_backdrop(line);
     return draw_line_sprites(&lc, line);
 }
 
