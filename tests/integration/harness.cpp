@@ -104,6 +104,13 @@ run_result integ_run_game(const char* game, const char* program,
     return integ_run_command(argv, environment);
 }
 
+run_result integ_ffprobe_video(const std::string& video, const std::string& entries)
+{
+    return integ_run_command({"sh", "-c",
+                              "ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+                              "stream=" + entries + " -of csv=p=0 '" + video + "' 1>&2"});
+}
+
 shot_run integ_run_shot_game(const char* game, const char* program, int frames, bool faked)
 {
     std::string png = integ_out_dir() + "/f" + std::to_string(frames - 1) + ".png";

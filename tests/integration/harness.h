@@ -53,6 +53,9 @@ shot_run integ_run_shot_game(const char* game, const char* program, int frames,
                              bool faked = false);
 run_result integ_run_command(const std::vector<std::string>& argv,
                              const std::vector<std::string>& env = {});
+// ffprobe's stream entries (as "nb_read_frames,width,height") of a recording's video stream,
+// every frame decoded and counted: one CSV line in stderr_text.
+run_result integ_ffprobe_video(const std::string& video, const std::string& entries);
 
 int integ_read_png(const std::string& path, picture* out);
 int integ_read_wav(const std::string& path, wav_sound* out);

@@ -136,10 +136,7 @@ TEST(IntegrationRuns, RecordingHoldsOnePicturePerFrame)
     std::string mp4 = dir + "/run.mp4";
     run_result r = integ_run("irq", {"--headless", "--frames", "12", "--record", mp4});
     ASSERT_EQ(r.status, 0) << r.stderr_text;
-    run_result probe = integ_run_command(
-        {"sh", "-c",
-         "ffprobe -v error -count_frames -select_streams v:0 -show_entries "
-         "stream=nb_read_frames,width,height -of csv=p=0 '" + mp4 + "' 1>&2"});
+    run_result probe = integ_ffprobe_video(mp4, "nb_read_frames,width,height");
     ASSERT_EQ(probe.status, 0) << probe.stderr_text;
     EXPECT_EQ(probe.stderr_text, "640,448,12\n");
 }

@@ -124,10 +124,7 @@ TEST(IntegrationStartup, NoFramesRecordsOneBlankPicture)
     EXPECT_EQ(w.riff_size, 36u);
     EXPECT_TRUE(w.samples.empty());
     EXPECT_EQ(integ_count_lines(r.stderr_text, "[exec] native blocks 0"), 1) << r.stderr_text;
-    run_result count = integ_run_command(
-        {"sh", "-c",
-         "ffprobe -v error -count_frames -select_streams v:0 -show_entries "
-         "stream=nb_read_frames -of csv=p=0 '" + mp4 + "' 1>&2"});
+    run_result count = integ_ffprobe_video(mp4, "nb_read_frames");
     ASSERT_EQ(count.status, 0) << count.stderr_text;
     EXPECT_EQ(count.stderr_text, "1\n");
     // The one picture is the never-drawn frame buffer: black, up to the encoder's rounding.
