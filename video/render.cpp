@@ -206,6 +206,12 @@ struct group_row {
     uint32_t line16;
 };
 
+// The tile and line of a zoom-table entry, inverted by the mask 0x1FF.
+static inline group_row group_zoom(uint32_t zoom_index, uint32_t invert) {
+    uint32_t z = video_zoom_table[zoom_index] ^ invert;
+    return {2 * (z >> 4), (z & 0xF) << 4};
+}
+
 // The tile and the line within it that row d (= scanline - top, 9 bits) of a group of the
 // given size and vertical shrink v shows. The entries of a group share them.
 static inline group_row group_tile_row(uint32_t size, uint32_t v, uint32_t d) {
@@ -221,8 +227,7 @@ static inline group_row group_tile_row(uint32_t size, uint32_t v, uint32_t d) {
             row = r;
         }
     }
-    uint32_t z = video_zoom_table[(v << 8) | row] ^ ((0u - inv) & 0x1FF);
-    return {2 * (z >> 4), (z & 0xF) << 4};
+    return group_zoom((v << 8) | row, (0u - inv) & 0x1FF);
 }
 
 // Tile line of entry n at the group's tile row.
@@ -241,6 +246,62 @@ static inline void sprite_tile_line(const sprite_line_context* lc, uint32_t n, g
     s->source = lc->tiles + (tile & lc->tile_mask) * 256u + line16;
     s->palette = attr >> 8;
     s->hflip = attr & 1;
+}
+
+// For each entry of a block, what a visit takes from its shrink, y and x words, worked out
+// for the whole block at once: the zoom-table index of its row and the inversion mask as a head
+// of at most 32 tiles sees them, its x as a head and its h.
+struct block_words {
+    alignas(16) uint16_t zoom_index[16]; // (v << 8) | row
+    alignas(16) uint16_t invert[16];     // 0x1FF for a row in the lower half, else 0
+    alignas(16) uint16_t x[16];
+    alignas(16) uint16_t h[16];
+};
+
+// Fills b for entries n to n + 15; returns the lanes whose size is above 32 tiles, for which
+// zoom_index and invert do not hold.
+static uint32_t block_words_load(uint32_t S, uint32_t n, block_words* b) {
+#if defined(__SSE2__)
+    uint32_t tall = 0;
+    const __m128i scanline = _mm_set1_epi16(static_cast<short>(S));
+    const __m128i zero = _mm_setzero_si128();
+    for (uint32_t q = 0; q < 2; q++) {
+        const uint16_t* words = video_vram + n + 8 * q;
+        __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(words + VIDEO_SPRITE_Y));
+        __m128i shrink =
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(words + VIDEO_SPRITE_SHRINK));
+        __m128i xw = _mm_loadu_si128(reinterpret_cast<const __m128i*>(words + VIDEO_SPRITE_X));
+        __m128i d = _mm_and_si128(_mm_add_epi16(_mm_srli_epi16(y, 7), scanline),
+                                  _mm_set1_epi16(0x1FF));
+        __m128i invert = _mm_sub_epi16(zero, _mm_srli_epi16(d, 8));
+        __m128i row = _mm_and_si128(_mm_xor_si128(d, invert), _mm_set1_epi16(0xFF));
+        _mm_store_si128(reinterpret_cast<__m128i*>(b->zoom_index + 8 * q),
+                        _mm_or_si128(_mm_slli_epi16(shrink, 8), row));
+        _mm_store_si128(reinterpret_cast<__m128i*>(b->invert + 8 * q),
+                        _mm_and_si128(invert, _mm_set1_epi16(0x1FF)));
+        _mm_store_si128(reinterpret_cast<__m128i*>(b->x + 8 * q), _mm_srli_epi16(xw, 7));
+        _mm_store_si128(reinterpret_cast<__m128i*>(b->h + 8 * q),
+                        _mm_and_si128(_mm_srli_epi16(shrink, 8), _mm_set1_epi16(0xF)));
+        __m128i big = _mm_cmpgt_epi16(_mm_and_si128(y, _mm_set1_epi16(0x3F)), _mm_set1_epi16(32));
+        tall |= (static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(big, zero))) & 0xFF)
+                << (8 * q);
+    }
+    return tall;
+#else
+    uint32_t tall = 0;
+    for (uint32_t i = 0; i < 16; i++) {
+        uint32_t y = video_vram[VIDEO_SPRITE_Y + n + i];
+        uint32_t shrink = video_vram[VIDEO_SPRITE_SHRINK + n + i];
+        uint32_t d = (S + (y >> 7)) & 0x1FF;
+        uint32_t invert = 0u - (d >> 8);
+        b->zoom_index[i] = static_cast<uint16_t>(((shrink & 0xFF) << 8) | ((d ^ invert) & 0xFF));
+        b->invert[i] = static_cast<uint16_t>(invert & 0x1FF);
+        b->x[i] = static_cast<uint16_t>(video_vram[VIDEO_SPRITE_X + n + i] >> 7);
+        b->h[i] = static_cast<uint16_t>((shrink >> 8) & 0xF);
+        if ((y & 0x3F) > 32) tall |= 1u << i;
+    }
+    return tall;
+#endif
 }
 
 // Entries n to n + 15: bit i of the result is set when entry n + i is a group head on scanline
@@ -330,19 +391,25 @@ static int draw_line_sprites(const sprite_line_context* lc, sprite_line* line) {
         uint32_t flags = block16_flags(lc->S, n0);
         uint32_t chained = flags >> 16;
         uint32_t visit = block_visits(flags & 0xFFFF, chained, &group_on_line);
+        if (!visit) continue;
+        block_words b;
+        uint32_t tall = block_words_load(lc->S, n0, &b);
         for (; visit; visit &= visit - 1) {
             uint32_t i = static_cast<uint32_t>(__builtin_ctz(visit));
             uint32_t n = n0 + i;
-            uint32_t shrink = video_vram[VIDEO_SPRITE_SHRINK + n];
             if ((chained >> i) & 1) {
                 x = (x + prev_h + 1) & 0x1FF;
             } else {
-                uint32_t yword = video_vram[VIDEO_SPRITE_Y + n];
-                uint32_t d = (lc->S + (yword >> 7)) & 0x1FF;
-                g = group_tile_row(yword & 0x3F, shrink & 0xFF, d);
-                x = static_cast<uint32_t>(video_vram[VIDEO_SPRITE_X + n]) >> 7;
+                if ((tall >> i) & 1) {
+                    uint32_t yword = video_vram[VIDEO_SPRITE_Y + n];
+                    uint32_t d = (lc->S + (yword >> 7)) & 0x1FF;
+                    g = group_tile_row(yword & 0x3F, video_vram[VIDEO_SPRITE_SHRINK + n] & 0xFF, d);
+                } else {
+                    g = group_zoom(b.zoom_index[i], b.invert[i]);
+                }
+                x = b.x[i];
             }
-            uint32_t h = (shrink >> 8) & 0xF;
+            uint32_t h = b.h[i];
             prev_h = h;
             if (++count > VIDEO_LINE_SPRITES) return drawn;
             sprite_draw s;
