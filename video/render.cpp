@@ -547,32 +547,46 @@ void video_render_fix_line(int scanline, uint32_t* row) {
     }
 }
 
-// Eight fix pixels over a composed sprite line, in its two planes.
-static void compose_fix_tile_line(const uint8_t* src, uint32_t palette, sprite_line* line,
-                                  uint32_t x) {
+// A tile line that draws nothing, for a column that draws nothing.
+alignas(8) static const uint8_t blank_tile_line[8] = {};
+
+// Two neighbouring fix columns, 16 pixels, over a composed sprite line in its two planes.
+static void compose_fix_pair(const uint8_t* left, uint32_t left_palette, const uint8_t* right,
+                             uint32_t right_palette, sprite_line* line, uint32_t x) {
 #if defined(__SSE2__)
-    __m128i pixels = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src));
+    __m128i pixels = _mm_castpd_si128(
+        _mm_loadh_pd(_mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(left))),
+                     reinterpret_cast<const double*>(right)));
     __m128i clear = _mm_cmpeq_epi8(pixels, _mm_setzero_si128());
     __m128i* pixel_at = reinterpret_cast<__m128i*>(line->pixel + x);
     __m128i* palette_at = reinterpret_cast<__m128i*>(line->palette + x);
-    __m128i kept = _mm_and_si128(clear, _mm_loadl_epi64(pixel_at));
-    _mm_storel_epi64(pixel_at, _mm_or_si128(pixels, kept));
-    __m128i value = _mm_set1_epi8(static_cast<char>(palette));
-    kept = _mm_and_si128(clear, _mm_loadl_epi64(palette_at));
-    _mm_storel_epi64(palette_at, _mm_or_si128(_mm_andnot_si128(clear, value), kept));
+    __m128i kept = _mm_and_si128(clear, _mm_load_si128(pixel_at));
+    _mm_store_si128(pixel_at, _mm_or_si128(pixels, kept));
+    const uint64_t bytes = 0x0101010101010101ull;
+    __m128i value = _mm_set_epi64x(static_cast<long long>(right_palette * bytes),
+                                   static_cast<long long>(left_palette * bytes));
+    kept = _mm_and_si128(clear, _mm_load_si128(palette_at));
+    _mm_store_si128(palette_at, _mm_or_si128(_mm_andnot_si128(clear, value), kept));
 #else
-    for (uint32_t k = 0; k < 8; k++)
-        if (src[k]) put_composed(line, x + k, src[k], palette);
+    for (uint32_t k = 0; k < 8; k++) {
+        if (left[k]) put_composed(line, x + k, left[k], left_palette);
+        if (right[k]) put_composed(line, x + 8 + k, right[k], right_palette);
+    }
 #endif
 }
 
+// The fix layer over a composed sprite line, two columns at a time; a column that draws
+// nothing takes part as a blank tile line.
 static void compose_fix_line(uint32_t S, sprite_line* line) {
     fix_line_context fc;
     if (!fix_line_setup(S, &fc)) return;
-    for (uint32_t c = 0; c < 40; c++) {
-        uint32_t palette;
-        const uint8_t* src = fix_column(&fc, c, &palette);
-        if (src) compose_fix_tile_line(src, palette, line, 8 * c);
+    for (uint32_t c = 0; c < 40; c += 2) {
+        uint32_t left_palette = 0, right_palette = 0;
+        const uint8_t* left = fix_column(&fc, c, &left_palette);
+        const uint8_t* right = fix_column(&fc, c + 1, &right_palette);
+        if (!left && !right) continue;
+        compose_fix_pair(left ? left : blank_tile_line, left_palette,
+                         right ? right : blank_tile_line, right_palette, line, 8 * c);
     }
 }
 
