@@ -314,17 +314,18 @@ static uint32_t block16_lanes(uint32_t S, uint32_t n) {
     const __m128i* y = reinterpret_cast<const __m128i*>(video_vram + VIDEO_SPRITE_Y + n);
     const __m128i scanline = _mm_set1_epi16(static_cast<short>(S));
     const __m128i chain_bit = _mm_set1_epi16(0x40);
+    __m128i o[2], ch[2];
     for (int q = 0; q < 2; q++) {
         __m128i w = _mm_loadu_si128(y + q);
         __m128i height = _mm_slli_epi16(_mm_and_si128(w, _mm_set1_epi16(0x3F)), 4);
         __m128i d = _mm_and_si128(_mm_add_epi16(_mm_srli_epi16(w, 7), scanline),
                                   _mm_set1_epi16(0x1FF));
-        __m128i ch = _mm_cmpeq_epi16(_mm_and_si128(w, chain_bit), chain_bit);
-        __m128i o = _mm_andnot_si128(ch, _mm_cmplt_epi16(d, height));
-        uint32_t bits = static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(o, ch)));
-        on |= (bits & 0xFF) << (8 * q);
-        chained |= (bits >> 8) << (8 * q);
+        ch[q] = _mm_cmpeq_epi16(_mm_and_si128(w, chain_bit), chain_bit);
+        o[q] = _mm_andnot_si128(ch[q], _mm_cmplt_epi16(d, height));
     }
+    // One byte per entry, in entry order, and one bit per byte.
+    on = static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(o[0], o[1])));
+    chained = static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(ch[0], ch[1])));
 #else
     const uint64_t L = 0x0001000100010001ull;
     // Gathers the four lane bits 15, 31, 47 and 63 into bits 0-3.
