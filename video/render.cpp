@@ -116,7 +116,7 @@ static void draw_full_width(const sprite_draw* s, sprite_line* line) {
     __m128i* palette_at = reinterpret_cast<__m128i*>(line->palette + s->x);
     __m128i kept = _mm_and_si128(clear, _mm_loadu_si128(pixel_at));
     _mm_storeu_si128(pixel_at, _mm_or_si128(pixels, kept));
-    __m128i palette = _mm_set1_epi8(static_cast<char>(s->palette));
+    __m128i palette = _mm_set1_epi32(static_cast<int>(s->palette * 0x01010101u));
     kept = _mm_and_si128(clear, _mm_loadu_si128(palette_at));
     _mm_storeu_si128(palette_at, _mm_or_si128(_mm_andnot_si128(clear, palette), kept));
 #else
