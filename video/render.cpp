@@ -394,20 +394,20 @@ static int draw_line_sprites(const sprite_line_context* lc, sprite_line* line) {
         uint32_t visit = block_visits(flags & 0xFFFF, chained, &group_on_line);
         if (!visit) continue;
         block_words b;
-        uint32_t tall = block_words_load(lc->S, n0, &b);
+        // Heads of at most 32 tiles, the common case, take the first way with one test.
+        uint32_t other = chained | block_words_load(lc->S, n0, &b);
         for (; visit; visit &= visit - 1) {
             uint32_t i = static_cast<uint32_t>(__builtin_ctz(visit));
             uint32_t n = n0 + i;
-            if ((chained >> i) & 1) {
+            if (!((other >> i) & 1)) {
+                g = group_zoom(b.zoom_index[i], b.invert[i]);
+                x = b.x[i];
+            } else if ((chained >> i) & 1) {
                 x = (x + prev_h + 1) & 0x1FF;
             } else {
-                if ((tall >> i) & 1) {
-                    uint32_t yword = video_vram[VIDEO_SPRITE_Y + n];
-                    uint32_t d = (lc->S + (yword >> 7)) & 0x1FF;
-                    g = group_tile_row(yword & 0x3F, video_vram[VIDEO_SPRITE_SHRINK + n] & 0xFF, d);
-                } else {
-                    g = group_zoom(b.zoom_index[i], b.invert[i]);
-                }
+                uint32_t yword = video_vram[VIDEO_SPRITE_Y + n];
+                uint32_t d = (lc->S + (yword >> 7)) & 0x1FF;
+                g = group_tile_row(yword & 0x3F, video_vram[VIDEO_SPRITE_SHRINK + n] & 0xFF, d);
                 x = b.x[i];
             }
             uint32_t h = b.h[i];
