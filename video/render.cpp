@@ -432,8 +432,8 @@ static int draw_line_sprites(const sprite_line_context* lc, sprite_line* line) {
     return drawn;
 }
 
-// The sprites of scanline S as colour indices over the backdrop's; 0 when no sprite is drawn
-// on it, and then the line is not needed.
+// The sprites of scanline S over the backdrop, in the line's two planes; 0 when no sprite is
+// drawn on it, and then the line is not needed.
 static int compose_sprite_line(uint32_t S, sprite_line* line) {
     if (!video_sprite_tiles) return 0;
     sprite_line_context lc = {S, video_sprite_tiles, video_sprite_tile_mask, video_anim_counter};
@@ -591,7 +591,7 @@ static void compose_fix_line(uint32_t S, sprite_line* line) {
     }
 }
 
-// A line with sprites is composed as colour indices, the fix layer included, and converted
+// A line with sprites is composed in its two planes, the fix layer included, and converted
 // once; a line without them is the backdrop with the fix layer drawn over it in colours.
 void video_render_line(int line, uint32_t* row) {
     uint32_t S = static_cast<uint32_t>(line) + VIDEO_FIRST_SCANLINE;
