@@ -40,6 +40,8 @@ static void mode_write(ym_chip *chip, uint8_t data)
 	ym_fm *fm = &chip->fm;
 	uint8_t old = fm->mode;
 	fm->mode = data;
+	if ((old ^ data) & 0xc0)
+		ym_fm_mode_changed(fm);
 	if (data & 0x10)
 		fm->status &= uint8_t(~1u);
 	if (data & 0x20)

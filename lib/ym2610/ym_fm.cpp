@@ -14,6 +14,8 @@
 //   0xA4  --BB BFFF   block, F-number high (latched)
 //   0xB0  --FF FAAA   feedback, algorithm
 //   0xB4  LRAA -PPP   left, right, AM sensitivity, PM sensitivity
+// Channel 3 in the special mode (0x27 bits 6-7): 0xA9/0xAD, 0xAA/0xAE and 0xA8/0xAC give S1, S2
+// and S3 their own F-number and block (high byte latched, as 0xA4); S4 keeps 0xA2/0xA6.
 // Global (bank 0): 0x22 ---- EFFF LFO enable and rate; 0x28 SSSS -CCC key on/off.
 #include "ym_internal.h"
 
@@ -32,7 +34,7 @@ static uint32_t min_u32(uint32_t a, uint32_t b)
 	return a < b ? a : b;
 }
 
-static int pm_offset_for(const ym_fm *fm, const ym_channel *ch)
+static int pm_offset_for(const ym_fm *fm, const ym_channel *ch, uint32_t fnum)
 {
 	if (ch->pms == 0 || !fm->lfo_on)
 		return 0;
@@ -43,26 +45,26 @@ static int pm_offset_for(const ym_fm *fm, const ym_channel *ch)
 	int v = ym_pm_table[ch->pms][pos];
 	int off = 0;
 	for (int bit = 10; bit >= 4; bit--)
-		if (ch->fnum & (1u << bit))
+		if (fnum & (1u << bit))
 			off += v >> (10 - bit);
 	return (s5 & 16) ? -off : off;
 }
 
-static void op_update_inc(const ym_channel *ch, ym_operator *op)
+static void op_update_inc(ym_operator *op)
 {
-	int32_t f12 = int32_t(ch->fnum << 1) + ch->pm_offset;
+	int32_t f12 = int32_t(op->fnum << 1) + op->pm_offset;
 	if (f12 < 0)
 		f12 = 0;
-	uint32_t base = (uint32_t(f12) << ch->block) >> 2;
-	uint32_t dt = ym_detune_table[op->dt & 3][ch->kc];
+	uint32_t base = (uint32_t(f12) << op->block) >> 2;
+	uint32_t dt = ym_detune_table[op->dt & 3][op->kc];
 	base = (op->dt & 4) ? base - dt : base + dt;
 	base &= 0x1ffff;
 	op->inc = op->mul ? base * op->mul : base >> 1;
 }
 
-static void op_update_rates(const ym_channel *ch, ym_operator *op)
+static void op_update_rates(ym_operator *op)
 {
-	uint32_t ksv = ch->kc >> (3 - op->ks);
+	uint32_t ksv = op->kc >> (3 - op->ks);
 	op->rate[YM_EG_ATTACK] = uint8_t(op->ar ? min_u32(63, 2u * op->ar + ksv) : 0);
 	op->rate[YM_EG_DECAY] = uint8_t(op->dr ? min_u32(63, 2u * op->dr + ksv) : 0);
 	op->rate[YM_EG_SUSTAIN] = uint8_t(op->sr ? min_u32(63, 2u * op->sr + ksv) : 0);
@@ -93,26 +95,58 @@ static void ch_update_eff(const ym_fm *fm, ym_channel *ch)
 	ch->silent = silent;
 }
 
-static void ch_update_freq(ym_channel *ch)
+// Key code: block and the top F-number bit, and the note bit the top four bits give.
+static uint8_t key_code(uint32_t fnum, uint32_t block)
 {
-	for (ym_operator &op : ch->op)
-		op_update_inc(ch, &op);
+	uint32_t f11 = (fnum >> 10) & 1;
+	uint32_t f10 = (fnum >> 9) & 1, f9 = (fnum >> 8) & 1, f8 = (fnum >> 7) & 1;
+	uint32_t n3 = f11 ? (f10 | f9 | f8) : (f10 & f9 & f8);
+	return uint8_t((block << 2) | (f11 << 1) | n3);
 }
 
-static void ch_set_fnum(ym_fm *fm, ym_channel *ch, uint8_t low)
+// Gives each operator of channel c its frequency (channel 3's S1-S3 their own in the special
+// mode) and recomputes increments and rates.
+static void ch_apply_freq(ym_fm *fm, int c)
 {
+	static const uint8_t special_index[3] = { 1, 2, 0 };
+	ym_channel *ch = &fm->ch[c];
+	bool special = c == 2 && (fm->mode & 0xc0);
+	for (int i = 0; i < 4; i++)
+	{
+		ym_operator *op = &ch->op[i];
+		op->fnum = ch->fnum;
+		op->block = ch->block;
+		if (special && i < 3)
+		{
+			op->fnum = fm->fnum3[special_index[i]];
+			op->block = fm->block3[special_index[i]];
+		}
+		op->kc = key_code(op->fnum, op->block);
+		op->pm_offset = int16_t(pm_offset_for(fm, ch, op->fnum));
+		op_update_inc(op);
+		op_update_rates(op);
+	}
+}
+
+static void ch_set_fnum(ym_fm *fm, int c, uint8_t low)
+{
+	ym_channel *ch = &fm->ch[c];
 	ch->fnum = uint16_t(((fm->fnum_latch & 7) << 8) | low);
 	ch->block = (fm->fnum_latch >> 3) & 7;
-	uint32_t f11 = (ch->fnum >> 10) & 1;
-	uint32_t f10 = (ch->fnum >> 9) & 1, f9 = (ch->fnum >> 8) & 1, f8 = (ch->fnum >> 7) & 1;
-	uint32_t n3 = f11 ? (f10 | f9 | f8) : (f10 & f9 & f8);
-	ch->kc = uint8_t((ch->block << 2) | (f11 << 1) | n3);
-	ch->pm_offset = int16_t(pm_offset_for(fm, ch));
-	for (ym_operator &op : ch->op)
-	{
-		op_update_inc(ch, &op);
-		op_update_rates(ch, &op);
-	}
+	ch->kc = key_code(ch->fnum, ch->block);
+	ch_apply_freq(fm, c);
+}
+
+static void set_fnum3(ym_fm *fm, uint32_t slot, uint8_t low)
+{
+	fm->fnum3[slot] = uint16_t(((fm->fnum3_latch & 7) << 8) | low);
+	fm->block3[slot] = (fm->fnum3_latch >> 3) & 7;
+	ch_apply_freq(fm, 2);
+}
+
+void ym_fm_mode_changed(ym_fm *fm)
+{
+	ch_apply_freq(fm, 2);
 }
 
 static void op_key_on(ym_operator *op)
@@ -242,11 +276,14 @@ static void lfo_apply(ym_fm *fm)
 			continue;
 		if (ch->ams)
 			ch_update_eff(fm, ch);
-		int16_t off = int16_t(pm_offset_for(fm, ch));
-		if (off != ch->pm_offset)
+		for (ym_operator &op : ch->op)
 		{
-			ch->pm_offset = off;
-			ch_update_freq(ch);
+			int16_t off = int16_t(pm_offset_for(fm, ch, op.fnum));
+			if (off != op.pm_offset)
+			{
+				op.pm_offset = off;
+				op_update_inc(&op);
+			}
 		}
 	}
 }
@@ -274,8 +311,8 @@ void ym_fm_reset(ym_fm *fm)
 		{
 			op.att = 0x3ff;
 			op.state = YM_EG_RELEASE;
-			op_update_rates(&ch, &op);
-			op_update_inc(&ch, &op);
+			op_update_rates(&op);
+			op_update_inc(&op);
 		}
 		ch_update_eff(fm, &ch);
 	}
@@ -288,7 +325,7 @@ static void write_operator(ym_fm *fm, ym_channel *ch, ym_operator *op, uint8_t r
 	case 0x30:
 		op->dt = (data >> 4) & 7;
 		op->mul = data & 15;
-		op_update_inc(ch, op);
+		op_update_inc(op);
 		break;
 	case 0x40:
 		op->tl = uint16_t((data & 0x7f) << 3);
@@ -296,21 +333,21 @@ static void write_operator(ym_fm *fm, ym_channel *ch, ym_operator *op, uint8_t r
 	case 0x50:
 		op->ks = data >> 6;
 		op->ar = data & 31;
-		op_update_rates(ch, op);
+		op_update_rates(op);
 		break;
 	case 0x60:
 		op->am_on = data >> 7;
 		op->dr = data & 31;
-		op_update_rates(ch, op);
+		op_update_rates(op);
 		break;
 	case 0x70:
 		op->sr = data & 31;
-		op_update_rates(ch, op);
+		op_update_rates(op);
 		break;
 	case 0x80:
 		op->sl = uint16_t((data >> 4) == 15 ? 0x3e0 : (data >> 4) << 5);
 		op->rr = data & 15;
-		op_update_rates(ch, op);
+		op_update_rates(op);
 		break;
 	case 0x90:
 		op->ssg = data & 15;
@@ -319,12 +356,13 @@ static void write_operator(ym_fm *fm, ym_channel *ch, ym_operator *op, uint8_t r
 	ch_update_eff(fm, ch);
 }
 
-static void write_channel(ym_fm *fm, ym_channel *ch, uint8_t reg, uint8_t data)
+static void write_channel(ym_fm *fm, int c, uint8_t reg, uint8_t data)
 {
+	ym_channel *ch = &fm->ch[c];
 	switch (reg & 0xfc)
 	{
 	case 0xa0:
-		ch_set_fnum(fm, ch, data);
+		ch_set_fnum(fm, c, data);
 		break;
 	case 0xa4:
 		fm->fnum_latch = data & 0x3f;
@@ -337,8 +375,7 @@ static void write_channel(ym_fm *fm, ym_channel *ch, uint8_t reg, uint8_t data)
 		ch->pan = data >> 6;
 		ch->ams = (data >> 4) & 3;
 		ch->pms = data & 7;
-		ch->pm_offset = int16_t(pm_offset_for(fm, ch));
-		ch_update_freq(ch);
+		ch_apply_freq(fm, c);
 		ch_update_eff(fm, ch);
 		break;
 	}
@@ -384,11 +421,22 @@ void ym_fm_write(ym_fm *fm, int bank, uint8_t reg, uint8_t data)
 	uint32_t slot = reg & 3;
 	if (slot == 3)
 		return;
-	ym_channel *ch = &fm->ch[slot + 3 * uint32_t(bank)];
+	int c = int(slot + 3 * uint32_t(bank));
+	ym_channel *ch = &fm->ch[c];
 	if (reg < 0xa0)
 		write_operator(fm, ch, &ch->op[op_from_offset[(reg >> 2) & 3]], reg, data);
+	else if (reg >= 0xa8 && reg < 0xb0)
+	{
+		// Channel 3's operator frequencies, bank 0 only.
+		if (bank != 0)
+			return;
+		if (reg >= 0xac)
+			fm->fnum3_latch = data & 0x3f;
+		else
+			set_fnum3(fm, slot, data);
+	}
 	else
-		write_channel(fm, ch, reg, data);
+		write_channel(fm, c, reg, data);
 }
 
 // One operator's output (14-bit signed) for phase modulation mod, advancing its phase.

@@ -53,6 +53,10 @@ struct ym_operator
 {
 	uint32_t phase;   // 20-bit phase accumulator
 	uint32_t inc;     // phase increment per sample, with detune, multiple and LFO PM applied
+	uint16_t fnum;    // F-number and block the operator runs at: its channel's, or in channel 3's
+	uint8_t block;    // special mode its own
+	uint8_t kc;       // key code of fnum and block
+	int16_t pm_offset; // LFO PM offset the increment was computed with
 	uint16_t att;     // envelope attenuation, 0 (loud) to 0x3FF
 	uint16_t eff;     // attenuation the output uses: envelope + TL + AM, SSG-EG inversion, <= 0x3FF
 	uint16_t tl;      // total level << 3
@@ -79,7 +83,6 @@ struct ym_channel
 	uint8_t alg, fb;
 	uint8_t pan;        // bit 1 left, bit 0 right
 	uint8_t ams, pms;
-	int16_t pm_offset;  // LFO PM offset the increments were computed with
 	uint8_t silent;     // all four operators at YM_SILENT_ATT or beyond
 	int32_t fb_prev[2]; // the last two outputs of S1
 };
@@ -89,6 +92,9 @@ struct ym_fm
 	ym_channel ch[6];
 	uint8_t channel_mask;
 	uint8_t fnum_latch;   // high F-number byte waiting for the low write
+	uint8_t fnum3_latch;  // the same for channel 3's operator frequencies (0xAC-0xAE)
+	uint16_t fnum3[3];    // channel 3's special-mode F-numbers (0xA8-0xAA: S3, S1, S2)
+	uint8_t block3[3];
 	uint8_t lfo_on, lfo_rate;
 	uint8_t lfo_step;     // 7-bit LFO position
 	uint8_t lfo_count;    // samples since the last LFO step
@@ -96,7 +102,7 @@ struct ym_fm
 	uint8_t eg_div;       // samples since the last envelope clock (0-2)
 	uint32_t eg_count;    // envelope clock counter
 	uint8_t timer_a_hi, timer_a_lo, timer_b;
-	uint8_t mode;         // register 0x27
+	uint8_t mode;         // register 0x27; bits 6-7 nonzero: channel 3 special mode
 	uint8_t status;       // bit 0 timer A flag, bit 1 timer B flag
 	uint8_t irq;
 };
@@ -104,6 +110,8 @@ struct ym_fm
 void ym_fm_reset(ym_fm *fm);
 // A write of register reg (0x20-0xFF) of bank 0 or 1; 0x24-0x27 are handled by the chip.
 void ym_fm_write(ym_fm *fm, int bank, uint8_t reg, uint8_t data);
+// Applies a change of the channel 3 mode bits of register 0x27 (already in fm->mode).
+void ym_fm_mode_changed(ym_fm *fm);
 // One sample: advances LFO, envelopes and phases, adds the channels to *left and *right.
 void ym_fm_generate(ym_fm *fm, int32_t *left, int32_t *right);
 

@@ -128,6 +128,44 @@ TEST(Ym2610Fm, FnumHighByteWaitsForTheLowByte)
 	EXPECT_NEAR(after, fm_freq(0x340, 5, 1, 0), fm_freq(0x340, 5, 1, 0) * 0.005);
 }
 
+struct special_case
+{
+	uint8_t mode; // register 0x27
+	int op;       // the one audible operator, 0-3 = S1-S4
+	int fnum, block;
+};
+
+// Channel 3 (slot 2 of bank 0) in its special mode takes the frequencies of S1, S2 and S3 from
+// 0xA9/0xAD, 0xAA/0xAE and 0xA8/0xAC (high byte first); S4 keeps
+// 0xA2/0xA6. In the normal mode the extra registers change nothing.
+TEST(Ym2610Fm, Channel3SpecialModeGivesOperatorsTheirOwnFrequencies)
+{
+	const special_case cases[] = {
+		{ 0x40, 0, 0x400, 5 }, { 0x40, 1, 0x300, 3 }, { 0x40, 2, 0x200, 2 }, { 0x40, 3, 0x26a, 4 },
+		{ 0x80, 0, 0x400, 5 }, { 0x00, 0, 0x26a, 4 }, { 0x00, 1, 0x26a, 4 }, { 0x00, 2, 0x26a, 4 },
+	};
+	for (const special_case &sc : cases)
+	{
+		test_chip t;
+		op_patch ops[4];
+		for (int op = 0; op < 4; op++)
+			ops[op] = { 0x01, uint8_t(op == sc.op ? 0 : 127), 0x1f, 0, 0, 0x0f, 0 };
+		set_patch(&t, 1, 7, 0, ops);
+		t.w0(0x27, sc.mode);
+		t.freq(1, 4, 0x26a);
+		t.w0(0xad, (5 << 3) | 0x04); // S1 0x400 block 5
+		t.w0(0xa9, 0x00);
+		t.w0(0xae, (3 << 3) | 0x03); // S2 0x300 block 3
+		t.w0(0xaa, 0x00);
+		t.w0(0xac, (2 << 3) | 0x02); // S3 0x200 block 2
+		t.w0(0xa8, 0x00);
+		t.key(1, 0xf);
+		std::vector<int32_t> x = t.run_channel(size_t(frame_rate), 0);
+		double expect = fm_freq(sc.fnum, sc.block, 1, 0);
+		EXPECT_NEAR(measure_freq(x), expect, expect * 0.005) << "mode " << int(sc.mode) << " op " << sc.op;
+	}
+}
+
 TEST(Ym2610Fm, OneOperatorAtFullLevelPeaksAt4084)
 {
 	test_chip t;
