@@ -133,7 +133,6 @@ static void ch_set_fnum(ym_fm *fm, int c, uint8_t low)
 	ym_channel *ch = &fm->ch[c];
 	ch->fnum = uint16_t(((fm->fnum_latch & 7) << 8) | low);
 	ch->block = (fm->fnum_latch >> 3) & 7;
-	ch->kc = key_code(ch->fnum, ch->block);
 	ch_apply_freq(fm, c);
 }
 

@@ -55,7 +55,7 @@ struct ym_operator
 	uint32_t inc;     // phase increment per sample, with detune, multiple and LFO PM applied
 	uint16_t fnum;    // F-number and block the operator runs at: its channel's, or in channel 3's
 	uint8_t block;    // special mode its own
-	uint8_t kc;       // key code of fnum and block
+	uint8_t kc;       // key code (block << 2 | note) of fnum and block
 	int16_t pm_offset; // LFO PM offset the increment was computed with
 	uint16_t att;     // envelope attenuation, 0 (loud) to 0x3FF
 	uint16_t eff;     // attenuation the output uses: envelope + TL + AM, SSG-EG inversion, <= 0x3FF
@@ -79,7 +79,6 @@ struct ym_channel
 	ym_operator op[4];
 	uint16_t fnum;      // 11 bits
 	uint8_t block;      // 3 bits
-	uint8_t kc;         // key code (block << 2 | note), 5 bits
 	uint8_t alg, fb;
 	uint8_t pan;        // bit 1 left, bit 0 right
 	uint8_t ams, pms;
