@@ -281,6 +281,23 @@ TEST(Ym2610Fm, DecayReachesSustainLevelInTheDocumentedTime)
 	}
 }
 
+// Sustain level 15 is 93 dB, below the quietest output: the decay ends in silence, while level 14
+// (42 dB) holds an audible tone.
+TEST(Ym2610Fm, SustainLevel15DecaysToSilence)
+{
+	for (int sl : { 14, 15 })
+	{
+		test_chip t;
+		probe_tone(&t, 0x1f, 20, 0, uint8_t(sl << 4));
+		t.key(0, 0xf);
+		std::vector<double> att = envelope(t.run_channel(40000, 0));
+		if (sl == 15)
+			EXPECT_EQ(att.back(), 2000.0);
+		else
+			EXPECT_NEAR(att.back(), 14 * 32.0, 4.0);
+	}
+}
+
 TEST(Ym2610Fm, AttackIsExponentialWithTheDocumentedTime)
 {
 	for (int ar : { 10, 14, 18, 22 })

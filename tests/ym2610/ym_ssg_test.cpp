@@ -55,6 +55,36 @@ TEST(Ym2610Ssg, TonePitchIsClockOver64TimesPeriod)
 	}
 }
 
+struct zero_period_case
+{
+	const char *what;
+	uint8_t mixer, level, period_reg;
+};
+
+// A period of 0 in the tone, noise or envelope registers runs as a period of 1.
+TEST(Ym2610Ssg, PeriodZeroRunsAsPeriodOne)
+{
+	const zero_period_case cases[] = {
+		{ "tone", 0x3e, 15, 0x00 },
+		{ "noise", 0x37, 15, 0x06 },
+		{ "envelope", 0x3f, 0x10, 0x0b },
+	};
+	for (const zero_period_case &zc : cases)
+	{
+		auto run = [&](uint8_t period) {
+			test_chip t;
+			t.w0(0x07, zc.mixer);
+			t.w0(zc.period_reg, period);
+			t.w0(0x08, zc.level);
+			t.w0(0x0d, 0x0e); // a repeating triangle for the envelope case
+			return t.run_channel(2000, 2);
+		};
+		std::vector<int32_t> zero = run(0);
+		EXPECT_EQ(zero, run(1)) << zc.what;
+		EXPECT_NE(zero, run(2)) << zc.what;
+	}
+}
+
 TEST(Ym2610Ssg, EachChannelHasItsOwnPeriod)
 {
 	const int periods[3] = { 284, 225, 179 };
