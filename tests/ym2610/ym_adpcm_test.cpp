@@ -252,6 +252,23 @@ TEST(Ym2610AdpcmB, DecodesHandComputedStreamWithInterpolation)
 	}
 }
 
+// Runs of the largest nibbles drive the accumulator into its 16-bit limits, where it stays
+// (clamped, not wrapped): 128 nibbles of +7, then 128 of -7.
+TEST(Ym2610AdpcmB, AccumulatorClampsToSixteenBits)
+{
+	test_chip t;
+	t.host.rom_b.assign(256, 0x00);
+	std::fill(t.host.rom_b.begin(), t.host.rom_b.begin() + 64, uint8_t(0x77));
+	std::fill(t.host.rom_b.begin() + 64, t.host.rom_b.begin() + 128, uint8_t(0xff));
+	adpcmb_setup(&t, 0, 0, 0xffff, 0xff); // a nibble per frame
+	t.w0(0x10, 0x80);
+	std::vector<int32_t> x = t.run_channel(260, 0);
+	for (size_t i = 64; i < 128; i++)
+		ASSERT_EQ(x[i], 32767 * 255 >> 9) << i;
+	for (size_t i = 192; i < 256; i++)
+		ASSERT_EQ(x[i], -32768 * 255 >> 9) << i;
+}
+
 TEST(Ym2610AdpcmB, EndFlagStopsOrRepeats)
 {
 	for (bool repeat : { false, true })
