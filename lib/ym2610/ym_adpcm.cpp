@@ -162,8 +162,6 @@ void ym_adpcmb_write(ym_chip *chip, uint8_t reg, uint8_t data)
 			b->playing = 0;
 		else
 		{
-			b->start = uint32_t(b->regs[2] | (b->regs[3] << 8)) << 8;
-			b->end = (uint32_t(b->regs[4] | (b->regs[5] << 8)) << 8) | 0xff;
 			adpcmb_restart(b);
 			b->playing = 1;
 		}
