@@ -128,6 +128,32 @@ TEST(Ym2610Fm, FnumHighByteWaitsForTheLowByte)
 	EXPECT_NEAR(after, fm_freq(0x340, 5, 1, 0), fm_freq(0x340, 5, 1, 0) * 0.005);
 }
 
+// Register 0x28's channel field: 1, 2, 5 and 6 key the four channels the YM2610 has; 0 and 4
+// name the absent ones and 3 and 7 no channel, so they key nothing.
+TEST(Ym2610Fm, KeyOnChannelCodes)
+{
+	const int channel_of_code[8] = { -1, 0, 1, -1, -1, 2, 3, -1 };
+	for (int code = 0; code < 8; code++)
+	{
+		test_chip t;
+		for (int c = 0; c < 4; c++)
+		{
+			set_sine(&t, c, 0x01);
+			t.freq(c, 4, 0x200 + 0x80 * c);
+		}
+		t.w0(0x28, uint8_t(0xf0 | code));
+		std::vector<int32_t> x = t.run_channel(size_t(frame_rate / 2), 0);
+		int c = channel_of_code[code];
+		if (c < 0)
+		{
+			EXPECT_EQ(peak_abs(x), 0) << "code " << code;
+			continue;
+		}
+		double expect = fm_freq(0x200 + 0x80 * c, 4, 1, 0);
+		EXPECT_NEAR(measure_freq(x), expect, expect * 0.005) << "code " << code;
+	}
+}
+
 struct special_case
 {
 	uint8_t mode; // register 0x27
