@@ -25,6 +25,9 @@ struct bus_log_entry {
 
 // Offset, counted from the program ROM's second MB, of the bank the 0x200000 window shows.
 extern uint32_t bus_bank_offset;
+// 1 while the window shows the same bytes as with the first bank selected (a bank value that
+// wraps round to the first bank's bytes, or a ROM without banks), 0 otherwise.
+extern uint8_t bus_bank_shows_first;
 
 // Builds the map; -1 (with an "error: " line) for a program ROM size that is zero or not a
 // multiple of 64 KB, which would map pages past the end of the image.

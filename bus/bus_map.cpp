@@ -20,6 +20,10 @@ const uint8_t* bus_prom;
 uint64_t bus_prom_size;
 uint32_t bus_backup_present;
 uint32_t bus_bank_offset;
+uint8_t bus_bank_shows_first = 1;
+
+// For each of the eight bank values: whether the window then shows the first bank's bytes.
+static uint8_t bank_same_as_first[8];
 
 constexpr uint32_t WORK_RAM_PAGE = 0x10;
 constexpr uint32_t BANK_PAGE = 0x20;
@@ -81,6 +85,19 @@ int bus_map_init(const bus_config* config)
             bus_read_pages[BACKUP_PAGE + k] = bus_backup_ram;
     }
 
+    for (uint32_t b = 0; b < 8; b++) {
+        bank_same_as_first[b] = 1;
+        if (bus_prom_size <= LOW_ROM_SIZE)
+            continue;
+        uint64_t banked = bus_prom_size - LOW_ROM_SIZE;
+        for (uint32_t k = 0; k < MIRROR_PAGES && bank_same_as_first[b]; k++) {
+            uint64_t first = LOW_ROM_SIZE + (uint64_t)k * BUS_PAGE_SIZE % banked;
+            uint64_t other = LOW_ROM_SIZE + ((uint64_t)(b << 20) + k * BUS_PAGE_SIZE) % banked;
+            if (memcmp(bus_prom + first, bus_prom + other, BUS_PAGE_SIZE) != 0)
+                bank_same_as_first[b] = 0;
+        }
+    }
+
     memcpy(bus_vector_page, bus_prom, BUS_PAGE_SIZE);
     memcpy(bus_vector_page, config->sysrom, VECTOR_BYTES);
 
@@ -91,6 +108,7 @@ int bus_map_init(const bus_config* config)
 void bus_map_reset(void)
 {
     bus_bank_offset = 0;
+    bus_bank_shows_first = 1;
     bus_map_bank_window();
     current_read_pages()[0] = bus_vector_page;
     uint8_t** write = current_write_pages();
@@ -133,5 +151,6 @@ void bus_bank_write(uint32_t address, uint16_t value)
     if (bus_prom_size <= LOW_ROM_SIZE)
         return;
     bus_bank_offset = (uint32_t)(value & 7) << 20;
+    bus_bank_shows_first = bank_same_as_first[value & 7];
     bus_map_bank_window();
 }

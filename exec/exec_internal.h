@@ -42,10 +42,13 @@ static inline uint32_t exec_slot_bit(const native_routine* slot)
 //   routine's entry switch compares all 32, so the routine would end in exec_fatal_entry. The
 //   interpreter runs such a PC instead (it ignores bits 24 to 31 itself) until control comes
 //   back to a plain 24-bit even address;
-// - while a bank other than the first is selected, every PC of the bank window 0x200000 to
-//   0x2FFFFF: the window's routines were translated from the first bank, and there is no
-//   record of which bank each belongs to, so only the interpreter, which executes the bytes of
-//   the bank actually selected, may run there.
+// - while the window shows other bytes than the first bank's, every PC of the bank window
+//   0x200000 to 0x2FFFFF: the window's routines were translated from the first bank, so only
+//   the interpreter, which executes the bytes of the bank actually selected, may run there. A
+//   bank value that shows the first bank's bytes again (a second ROM smaller than the window's
+//   eight banks wraps) runs natively;
+// - a PC in the system ROM's mirrors beyond its first 128 KB: routines hold the first copy's
+//   addresses, and their entry switch would not accept a mirror's.
 static inline native_routine exec_routine_at(uint32_t pc)
 {
     if ((pc & 0xFF000001u) != 0)
@@ -53,8 +56,8 @@ static inline native_routine exec_routine_at(uint32_t pc)
     if ((pc & 0xF00000u) == 0)
         return exec_prom_routines[pc >> 1];
     if ((pc & 0xF00000u) == 0x200000u)
-        return bus_bank_offset != 0 ? nullptr : exec_bank_routines[(pc - 0x200000u) >> 1];
-    if ((pc & 0xF00000u) == 0xC00000u)
+        return bus_bank_shows_first ? exec_bank_routines[(pc - 0x200000u) >> 1] : nullptr;
+    if ((pc & 0xFE0000u) == 0xC00000u)
         return exec_sysrom_routines[(pc >> 1) & 0xFFFFu];
     return nullptr;
 }

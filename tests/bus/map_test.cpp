@@ -2,6 +2,7 @@
 // its lock, the machine reset's share, and the refusal of program ROM sizes that do not fit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "bus/bus.h"
@@ -294,3 +295,37 @@ TEST_F(BusMap, InitRefusesRomSizesThatDoNotFillWholePages)
 }
 
 } // namespace
+
+// Which bank values show the first bank's bytes: with 2 MB beyond the first MB the even values
+// wrap round to it; a bank that holds a copy of the first shows it too; without banks, always.
+TEST_F(BusMap, BankValuesThatShowTheFirstBanksBytes)
+{
+    struct shows_case {
+        uint64_t prom_size;
+        int copy_first_into_second; // bank 1's bytes made equal to bank 0's
+        uint8_t expect[8];
+    };
+    const shows_case cases[] = {
+        {0x300000, 0, {1, 0, 1, 0, 1, 0, 1, 0}},
+        {0x300000, 1, {1, 1, 1, 1, 1, 1, 1, 1}},
+        {0x500000, 0, {1, 0, 0, 0, 1, 0, 0, 0}},
+        {0x100000, 0, {1, 1, 1, 1, 1, 1, 1, 1}},
+    };
+    for (const shows_case& c : cases) {
+        SCOPED_TRACE(c.prom_size);
+        SetUp();
+        start(c.prom_size);
+        if (c.copy_first_into_second) {
+            std::copy(prom.begin() + 0x100000, prom.begin() + 0x200000, prom.begin() + 0x200000);
+            bus_config config = {prom.data(), c.prom_size, sysrom.data(), 1};
+            ASSERT_EQ(bus_map_init(&config), 0);
+        }
+        EXPECT_EQ(bus_bank_shows_first, 1);
+        for (uint8_t b = 0; b < 8; b++) {
+            test_write8(0x2FFFFF, b);
+            EXPECT_EQ(bus_bank_shows_first, c.expect[b]) << "bank " << (int)b;
+        }
+        bus_map_reset();
+        EXPECT_EQ(bus_bank_shows_first, 1);
+    }
+}

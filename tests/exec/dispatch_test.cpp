@@ -202,25 +202,31 @@ TEST_F(ExecDispatcher, UnsafePcsRunInTheInterpreter)
     const struct {
         uint32_t pc;
         uint32_t bank_offset;
+        int shows_first; // the selected bank shows the first bank's bytes
         int native;
     } cases[] = {
-        {0x001001, 0, 0},        // odd
-        {0x01001000, 0, 0},      // bit 24 set
-        {0x80001000, 0, 0},      // bit 31 set
-        {0x2066C6, 0x100000, 0}, // bank window while another bank is selected
-        {0x2066C6, 0, 1},
-        {0x2F4508, 0x100000, 0}, // the whole window, not only its first 128 KB
-        {0x2F4508, 0, 1},
-        {0x001000, 0x100000, 1}, // the bank rule does not touch the program ROM
+        {0x001001, 0, 1, 0},        // odd
+        {0x01001000, 0, 1, 0},      // bit 24 set
+        {0x80001000, 0, 1, 0},      // bit 31 set
+        {0x2066C6, 0x100000, 0, 0}, // bank window while another bank is selected
+        {0x2066C6, 0, 1, 1},
+        {0x2F4508, 0x100000, 0, 0}, // the whole window, not only its first 128 KB
+        {0x2F4508, 0, 1, 1},
+        {0x2066C6, 0x200000, 1, 1}, // a bank value that wraps round to the first bank's bytes
+        {0x001000, 0x100000, 0, 1}, // the bank rule does not touch the program ROM
+        {0xC00400, 0, 1, 1},
+        {0xC20400, 0, 1, 0},        // a mirror of the system ROM
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pc);
         ExecTest::SetUp();
         init({{0x001000, routine_001000},
               {0x2066C6, [] { bank_calls++; cpu_state.pc = 0x100000; }},
-              {0x2F4508, [] { bank_calls++; cpu_state.pc = 0x100000; }}});
+              {0x2F4508, [] { bank_calls++; cpu_state.pc = 0x100000; }},
+              {0xC00400, [] { bank_calls++; cpu_state.pc = 0x100000; }}});
         bank_calls = 0;
         bus_bank_offset = c.bank_offset;
+        bus_bank_shows_first = (uint8_t)c.shows_first;
         cpu_state.pc = c.pc;
         exec_run(20);
         EXPECT_EQ(exec_native_blocks > 0, c.native != 0);

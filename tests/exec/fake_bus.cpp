@@ -9,6 +9,7 @@
 uint8_t* bus_read_pages[256];
 uint8_t* bus_write_pages[256];
 uint32_t bus_bank_offset;
+uint8_t bus_bank_shows_first = 1;
 
 std::vector<bus_log_entry> fake_bus_trace;
 void (*fake_bus_on_access)(const bus_log_entry* access);
@@ -31,6 +32,7 @@ void fake_bus_reset(void)
     access_log.clear();
     log_active = 0;
     bus_bank_offset = 0;
+    bus_bank_shows_first = 1;
 }
 
 void fake_bus_unmap(uint32_t page)
@@ -109,6 +111,7 @@ void bus_map_reset(void)
 {
     fake_calls.push_back("bus_map_reset, irq_pending " + std::to_string(irq_pending));
     bus_bank_offset = 0;
+    bus_bank_shows_first = 1;
 }
 
 // The whole flat memory is the map here, so a page taken out of the tables still peeks: a test

@@ -180,6 +180,7 @@ TEST_F(ExecMixedMode, PcsThatMayNotRunNativelyDoNotHandBack)
         SCOPED_TRACE(c.target);
         SetUp();
         bus_bank_offset = c.bank_offset;
+        bus_bank_shows_first = c.bank_offset == 0;
         static uint32_t target;
         target = c.target;
         cpu_state.pc = 0x001000;
