@@ -150,9 +150,3 @@ bcd_sub:
     addx.l  %d0,%d0
     rts
 
-| void wait_interrupt(void): unmasks interrupts and sleeps until one is taken; the caller
-| checks which it was.
-    .global wait_interrupt
-wait_interrupt:
-    stop    #0x2000
-    rts

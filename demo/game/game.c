@@ -84,7 +84,7 @@ static int sound_head, sound_tail;
 static u8 last_sound, acked_sound, last_reply;
 static int kicking = 1;
 static u8 clock[6];
-static int bank0_tag, bank1_tag, wave;
+static int bank0_tag, bank1_tag_seen, wave;
 static int wrap_ok;     /* bank values 2 and 3 show banks 0 and 1 again */
 static u32 rng = 0x2545F491;
 static int fire_cooldown;
@@ -111,9 +111,36 @@ static u32 random_next(void)
     return rng;
 }
 
+/* A quarter of a sine wave, copied out of bank 1 at start. */
+static s8 quarter_sine[64];
+
+/* Selects bank, checks bank 1's sine table and copies it, selects bank 0 again; returns bank
+ * 1's tag when the window showed bank 1's bytes. */
+static int read_bank1(int bank)
+{
+    *reg8(BANK_REG) = (u8)bank;
+    int sum = 0;
+    for (int i = 0; i < 64; i++) {
+        quarter_sine[i] = bank1_quarter_sine[i];
+        sum += quarter_sine[i];
+    }
+    int tag = sum == 5114 ? bank1_tag : 0;
+    *reg8(BANK_REG) = 0;
+    return tag;
+}
+
+/* sin(phase * 2 pi / 256) * 127. */
 static int wave_at(int phase)
 {
-    return bank_call(1, bank1_wave, phase);
+    int p = phase & 255;
+    int q = p & 63;
+    if (p < 64)
+        return quarter_sine[q];
+    if (p < 128)
+        return q == 0 ? 127 : quarter_sine[64 - q];
+    if (p < 192)
+        return -quarter_sine[q];
+    return q == 0 ? -127 : -quarter_sine[64 - q];
 }
 
 static void queue_sound(u8 command)
@@ -429,7 +456,7 @@ static void draw_hud_top(void)
 static void draw_hud_bottom(void)
 {
     sys_print(7, 24, 0, bank0_tag == 0xB0B0 ? "B0 OK" : "B0 NG");
-    sys_print(13, 24, 0, bank1_tag == 0xB1B1 ? "B1 OK" : "B1 NG");
+    sys_print(13, 24, 0, bank1_tag_seen == 0xB1B1 ? "B1 OK" : "B1 NG");
     sys_print(19, 24, 0, wrap_ok ? "WRAP OK" : "WRAP NG");
     sys_print(27, 24, 0, "W=");
     sys_print_hex(29, 24, 0, (u32)(wave & 0xFF), 2);
@@ -698,23 +725,21 @@ static void frame(void)
 
 void game_main(void)
 {
+    bank1_tag_seen = read_bank1(1);
     init_video();
     load_hi_score();
     init_actors();
     bank0_tag = bank_call(0, bank0_probe, 0);
-    bank1_tag = bank_call(1, bank1_probe, 0);
-    wrap_ok = bank_call(2, bank0_probe, 0) == 0xB0B0 && bank_call(3, bank1_probe, 0) == 0xB1B1;
+    wrap_ok = bank_call(2, bank0_probe, 0) == 0xB0B0 && read_bank1(3) == 0xB1B1;
     queue_sound(SND_MUSIC);
     u32 seen = vblank_count;
+    /* Interrupts open; each frame's work starts once the vertical blank has been counted. The
+     * wait polls rather than sleeping with STOP, so that it too runs as translated code. */
+    __asm__ volatile("move.w #0x2000,%%sr" ::: "memory");
     for (;;) {
-        /* Check with interrupts masked, then sleep: STOP unmasks and waits in one step. */
-        __asm__ volatile("move.w #0x2700,%%sr" ::: "memory");
-        if (vblank_count != seen) {
-            __asm__ volatile("move.w #0x2000,%%sr" ::: "memory");
-            seen = vblank_count;
-            frame();
-            continue;
-        }
-        wait_interrupt();
+        while (vblank_count == seen)
+            ;
+        seen = vblank_count;
+        frame();
     }
 }

@@ -63,11 +63,10 @@ static inline void sys_fill_fix(u16 word)
 int bank_call(int bank, int (*routine)(int), int argument);
 int bcd_add(u8* sum, const u8* addend, int bytes);
 int bcd_sub(u8* difference, const u8* subtrahend, int bytes);
-void wait_interrupt(void);
 
 /* Routines and data in the banks of the window (banks.c). */
 int bank0_probe(int unused);
-int bank1_probe(int unused);
-int bank1_wave(int phase);
+extern const volatile u16 bank1_tag;
+extern const volatile s8 bank1_quarter_sine[64];
 
 #endif

@@ -64,7 +64,9 @@ _start:
     clr.l   SYS_FRAME
     move.w  #0x2000,%sr         | vertical blanks count from here
 boot_wait:
-    stop    #0x2000
+    move.l  SYS_FRAME,%d7       | poll for the next vertical blank (translated code cannot STOP)
+1:  cmp.l   SYS_FRAME,%d7
+    beq     1b
     move.b  %d0,WATCHDOG
     bsr     show_clock
     bsr     show_progress
