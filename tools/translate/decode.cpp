@@ -1,0 +1,188 @@
+// The code windows as the machine shows them after a reset (first bank selected, program ROM
+// vectors beyond the first 128 bytes), and the decode of one instruction with its successors,
+// from the interpreter's own decode rows.
+#include <cstring>
+
+#include "tools/translate/translate_internal.h"
+
+static code_image image;
+
+void code_set_image(const code_image* in)
+{
+    image = *in;
+}
+
+enum : uint32_t {
+    LOW_ROM = 0x100000,
+    BANK_BASE = 0x200000,
+    BANK_END = 0x300000,
+    SYSROM_BASE = 0xC00000,
+    SYSROM_END = 0xC20000,
+    VECTOR_BYTES = 0x80, // page 0 shows either ROM's vectors here: never code
+};
+
+int code_window(uint32_t a)
+{
+    if (a >= VECTOR_BYTES && a < LOW_ROM)
+        return 0;
+    if (a >= BANK_BASE && a < BANK_END)
+        return 1;
+    if (a >= SYSROM_BASE && a < SYSROM_END)
+        return 2;
+    return -1;
+}
+
+uint8_t code_byte(uint32_t a)
+{
+    uint64_t low = image.prom_size < (uint64_t)LOW_ROM ? image.prom_size : (uint64_t)LOW_ROM;
+    switch (code_window(a)) {
+    case 0:
+        return image.prom[a % low];
+    case 1:
+        if (image.prom_size > LOW_ROM)
+            return image.prom[LOW_ROM + (a - BANK_BASE) % (image.prom_size - LOW_ROM)];
+        return image.prom[(a - BANK_BASE) % low];
+    case 2:
+        return image.sysrom[a - SYSROM_BASE];
+    default:
+        return 0xFF;
+    }
+}
+
+uint16_t code_word(uint32_t a)
+{
+    return (uint16_t)(code_byte(a) << 8 | code_byte(a + 1));
+}
+
+// The interpreter's disassembler reads instruction words through these.
+extern "C" unsigned int m68k_read_disassembler_16(unsigned int address)
+{
+    return code_word(address);
+}
+
+extern "C" unsigned int m68k_read_disassembler_32(unsigned int address)
+{
+    return (unsigned)code_word(address) << 16 | code_word(address + 2);
+}
+
+static int is_code(uint32_t a)
+{
+    return (a & 1) == 0 && code_window(a) >= 0;
+}
+
+// Instructions that generated code never holds: the interpreter executes them.
+static int interpreter_only(unsigned kind)
+{
+    return kind == M68K_K_STOP || kind == M68K_K_RESET || kind == M68K_K_TRAPV ||
+           kind == M68K_K_RTR;
+}
+
+static void add_continuation(insn* in, uint32_t a)
+{
+    if (is_code(a))
+        in->continuations.push_back(a);
+}
+
+void insn_decode(uint32_t address, insn* out)
+{
+    insn& in = *out;
+    in.addr = address;
+    in.op = code_word(address);
+    m68k_opcode_decode(in.op, &in.info);
+    m68k_opcode_words(in.op, &in.layout);
+    in.length = in.layout.words ? in.layout.words : 1;
+    in.next = address + 2 * (uint32_t)in.length;
+    std::memset(in.words, 0, sizeof in.words);
+    int window = code_window(address);
+    in.translatable = window >= 0;
+    for (int i = 0; i < in.length; i++) {
+        uint32_t a = address + 2 * (uint32_t)i;
+        if (code_window(a) != window)
+            in.translatable = 0;
+        in.words[i] = code_word(a);
+    }
+    in.flow = FLOW_LEAVE;
+    in.has_target = 0;
+    in.target = 0;
+    in.may_fall = 0;
+    in.continuations.clear();
+    if (!in.translatable)
+        return;
+    unsigned kind = in.info.kind;
+    if (interpreter_only(kind)) {
+        // Left to the interpreter; where it goes on to is known for all but RTR.
+        in.translatable = 0;
+        if (kind != M68K_K_RTR)
+            add_continuation(&in, in.next);
+        return;
+    }
+    uint32_t base = address + 2;
+    int32_t disp8 = (int8_t)(in.op & 0xFF);
+    switch (kind) {
+    case M68K_K_BRA:
+    case M68K_K_BCC:
+    case M68K_K_BSR: {
+        int32_t disp = disp8 != 0 ? disp8 : (int16_t)in.words[1];
+        in.target = base + (uint32_t)disp;
+        if (kind == M68K_K_BSR) {
+            add_continuation(&in, in.target);
+            add_continuation(&in, in.next);
+            return;
+        }
+        in.has_target = 1;
+        in.flow = kind == M68K_K_BRA ? FLOW_BRANCH : FLOW_COND;
+        in.may_fall = kind == M68K_K_BCC;
+        return;
+    }
+    case M68K_K_DBCC:
+        in.target = base + (uint32_t)(int32_t)(int16_t)in.words[1];
+        in.may_fall = 1;
+        if (((in.op >> 8) & 15) == 0) { // DBT never branches
+            in.flow = FLOW_NEXT;
+            return;
+        }
+        in.has_target = 1;
+        in.flow = FLOW_COND;
+        return;
+    case M68K_K_JMP:
+    case M68K_K_JSR: {
+        unsigned m = in.info.ea_mode;
+        uint32_t w = in.words[in.layout.src_ext];
+        if (m == M68K_EA_AW)
+            add_continuation(&in, (uint32_t)(int32_t)(int16_t)w);
+        else if (m == M68K_EA_AL)
+            add_continuation(&in, w << 16 | in.words[in.layout.src_ext + 1]);
+        else if (m == M68K_EA_PCDI)
+            add_continuation(&in, address + 2 * in.layout.src_ext + (uint32_t)(int32_t)(int16_t)w);
+        if (kind == M68K_K_JSR)
+            add_continuation(&in, in.next);
+        return;
+    }
+    case M68K_K_RTS:
+    case M68K_K_RTE:
+    case M68K_K_ILLEGAL:
+    case M68K_K_LINEA:
+    case M68K_K_LINEF:
+        return;
+    case M68K_K_MOVE_TO_SR:
+    case M68K_K_ANDI_SR:
+    case M68K_K_ORI_SR:
+    case M68K_K_EORI_SR:
+    case M68K_K_TRAP:
+        add_continuation(&in, in.next);
+        return;
+    case M68K_K_CHK:
+        add_continuation(&in, in.next);
+        break;
+    case M68K_K_DIVU:
+    case M68K_K_DIVS:
+        // A zero divisor returns to the next instruction; an immediate nonzero one cannot.
+        if (!(in.info.ea_mode == M68K_EA_IMM && in.words[in.layout.src_ext] != 0))
+            add_continuation(&in, in.next);
+        break;
+    default:
+        break;
+    }
+    in.flow = FLOW_NEXT;
+    in.may_fall = 1;
+}

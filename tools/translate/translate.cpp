@@ -1,0 +1,562 @@
+// The translator's passes: load the ROM set with the runtime's loaders, seed the entry points
+// from the exception vectors and the misses lists, discover the code, form routines and their
+// entry sets, deal them out over sixteen units with the helper kinds each unit calls, and write
+// the program, touching only the files whose content changed.
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tools/translate/translate.h"
+#include "tools/translate/translate_internal.h"
+
+// The helper kinds' source text, embedded at build time.
+extern const char translate_helper_kinds[];
+
+namespace {
+
+enum {
+    UNIT_COUNT = 16,
+    SYSTEM_ROM_BYTES = 0x20000,
+    // A routine with more blocks than this reaches memory through the helper kinds only, which
+    // keeps the compiler's time per function in bounds.
+    HELPER_MEMORY_BLOCKS = 300,
+};
+
+struct translate_options {
+    const char* rom_path;
+    const char* bios_path;
+    const char* bios_file;
+    const char* out_dir;
+    const game_descriptor* game;
+    std::vector<const char*> misses;
+};
+
+void print_usage(const char* program, const game_descriptor* const* games, size_t count)
+{
+    std::string names;
+    for (size_t i = 0; i < count; i++)
+        names += (i ? "|" : "") + std::string(games[i]->short_name);
+    std::fprintf(stderr,
+                 "usage: %s --rom-path DIR [--bios-path DIR] [--bios FILE] [--misses FILE]... "
+                 "--out DIR [--game %s]\n"
+                 "  --rom-path DIR    game ROM files (default: roms)\n"
+                 "  --bios-path DIR   system ROM files (default: the ROM path)\n"
+                 "  --bios FILE       system ROM (default: vksys.bin)\n"
+                 "  --misses FILE     entry points listed by a run's --dump-misses (repeatable)\n"
+                 "  --out DIR         where the generated program is written\n"
+                 "  --game NAME       the game whose program is translated (default: %s)\n",
+                 program, names.c_str(), games[0]->short_name);
+}
+
+// -1: usage error (printed), 0: parsed, 1: --help.
+int parse_options(int argc, char** argv, const game_descriptor* const* games, size_t count,
+                  translate_options* o)
+{
+    o->rom_path = "roms";
+    o->bios_path = nullptr;
+    o->bios_file = "vksys.bin";
+    o->out_dir = nullptr;
+    o->game = games[0];
+    for (int i = 1; i < argc; i++) {
+        const char* a = argv[i];
+        if (!std::strcmp(a, "--help") || !std::strcmp(a, "-h")) {
+            print_usage(argv[0], games, count);
+            return 1;
+        }
+        const char** text = nullptr;
+        const char* game_name = nullptr;
+        const char* misses = nullptr;
+        if (!std::strcmp(a, "--rom-path"))
+            text = &o->rom_path;
+        else if (!std::strcmp(a, "--bios-path"))
+            text = &o->bios_path;
+        else if (!std::strcmp(a, "--bios"))
+            text = &o->bios_file;
+        else if (!std::strcmp(a, "--out"))
+            text = &o->out_dir;
+        else if (!std::strcmp(a, "--misses"))
+            text = &misses;
+        else if (!std::strcmp(a, "--game"))
+            text = &game_name;
+        if (!text) {
+            std::fprintf(stderr, "error: unknown option %s\n", a);
+            print_usage(argv[0], games, count);
+            return -1;
+        }
+        if (i + 1 >= argc) {
+            std::fprintf(stderr, "error: %s needs a value\n", a);
+            print_usage(argv[0], games, count);
+            return -1;
+        }
+        *text = argv[++i];
+        if (misses)
+            o->misses.push_back(misses);
+        if (game_name) {
+            o->game = nullptr;
+            for (size_t g = 0; g < count; g++)
+                if (!std::strcmp(games[g]->short_name, game_name))
+                    o->game = games[g];
+            if (!o->game) {
+                std::fprintf(stderr, "error: unknown game %s\n", game_name);
+                print_usage(argv[0], games, count);
+                return -1;
+            }
+        }
+    }
+    if (!o->out_dir) {
+        std::fprintf(stderr, "error: --out is required\n");
+        print_usage(argv[0], games, count);
+        return -1;
+    }
+    if (!o->bios_path)
+        o->bios_path = o->rom_path;
+    return 0;
+}
+
+// ---- misses files -------------------------------------------------------------------------
+
+bool regular_file(const char* path)
+{
+    struct stat st;
+    return stat(path, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Each line holds one hexadecimal address as the runtime writes and reads them (leading white
+// space and a 0x prefix allowed); blank lines are skipped; anything else is an error.
+int read_misses(const char* path, std::vector<uint32_t>* out)
+{
+    std::FILE* f = regular_file(path) ? std::fopen(path, "r") : nullptr;
+    if (!f) {
+        std::fprintf(stderr, "error: cannot open %s\n", path);
+        return -1;
+    }
+    char buf[256];
+    int number = 0;
+    int result = 0;
+    while (result == 0 && std::fgets(buf, sizeof buf, f)) {
+        number++;
+        size_t len = std::strlen(buf);
+        if (len == sizeof buf - 1 && buf[len - 1] != '\n') {
+            std::fprintf(stderr, "error: %s:%d: line too long\n", path, number);
+            result = -1;
+            break;
+        }
+        const char* p = buf;
+        while (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n')
+            p++;
+        if (!*p)
+            continue;
+        char* end = nullptr;
+        errno = 0;
+        unsigned long long v = std::strtoull(p, &end, 16);
+        const char* q = end;
+        while (*q == ' ' || *q == '\t' || *q == '\r' || *q == '\n')
+            q++;
+        if (end == p || *q || *p == '-' || errno == ERANGE || v > 0xFFFFFFull) {
+            buf[std::strcspn(buf, "\r\n")] = 0;
+            std::fprintf(stderr, "error: %s:%d: not an address: %s\n", path, number, buf);
+            result = -1;
+            break;
+        }
+        out->push_back((uint32_t)v);
+    }
+    if (result == 0 && std::ferror(f)) {
+        std::fprintf(stderr, "error: cannot read %s\n", path);
+        result = -1;
+    }
+    std::fclose(f);
+    return result;
+}
+
+// ---- discovery ----------------------------------------------------------------------------
+
+std::map<uint32_t, insn> code;
+
+const insn* instruction_at(uint32_t a)
+{
+    auto it = code.find(a);
+    if (it != code.end())
+        return &it->second;
+    insn& in = code[a];
+    insn_decode(a, &in);
+    return &in;
+}
+
+bool is_even_code(uint32_t a)
+{
+    return (a & 1) == 0 && code_window(a) >= 0;
+}
+
+// The entry points: every seed and every continuation that generated code leaves to, limited to
+// instructions that generated code can run (an entry at an interpreter-only instruction would
+// send the dispatcher to a routine that cannot move on).
+std::set<uint32_t> discover(const std::vector<uint32_t>& seeds)
+{
+    std::set<uint32_t> entries;
+    std::set<uint32_t> seen;
+    std::deque<uint32_t> work;
+    auto offer_entry = [&](uint32_t a) {
+        if (!is_even_code(a) || !instruction_at(a)->translatable)
+            return;
+        if (entries.insert(a).second)
+            work.push_back(a);
+    };
+    for (uint32_t s : seeds)
+        offer_entry(s);
+    while (!work.empty()) {
+        uint32_t a = work.front();
+        work.pop_front();
+        if (!seen.insert(a).second)
+            continue;
+        const insn* in = instruction_at(a);
+        for (uint32_t c : in->continuations)
+            offer_entry(c);
+        if (!in->translatable)
+            continue;
+        if (in->may_fall && is_even_code(in->next))
+            work.push_back(in->next);
+        if (in->has_target && is_even_code(in->target)) {
+            if (in->target <= in->addr)
+                offer_entry(in->target); // the loop's exit at the cycle limit resumes here
+            work.push_back(in->target);
+        }
+    }
+    return entries;
+}
+
+// The blocks a routine entered at e holds: everything reached by falling through and by the
+// routine's own branches.
+std::vector<uint32_t> closure(uint32_t e)
+{
+    std::set<uint32_t> seen;
+    std::vector<uint32_t> stack{e};
+    while (!stack.empty()) {
+        uint32_t a = stack.back();
+        stack.pop_back();
+        if (!seen.insert(a).second)
+            continue;
+        const insn* in = instruction_at(a);
+        if (!in->translatable)
+            continue;
+        if (in->may_fall && !(in->next & 1))
+            stack.push_back(in->next);
+        if (in->has_target && !(in->target & 1))
+            stack.push_back(in->target);
+    }
+    return std::vector<uint32_t>(seen.begin(), seen.end());
+}
+
+// Routines: the entry with the largest closure (lowest address on a tie) founds a routine, and
+// every other entry its closure holds joins it; repeated until each entry has its routine.
+std::vector<routine_plan> form_routines(const std::set<uint32_t>& entries)
+{
+    struct candidate {
+        uint32_t entry;
+        std::vector<uint32_t> blocks;
+    };
+    std::vector<candidate> all;
+    for (uint32_t e : entries)
+        all.push_back({e, closure(e)});
+    std::vector<size_t> order(all.size());
+    for (size_t i = 0; i < order.size(); i++)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        return all[a].blocks.size() > all[b].blocks.size();
+    });
+    std::map<uint32_t, size_t> owner;
+    std::vector<routine_plan> routines;
+    for (size_t i : order) {
+        const candidate& c = all[i];
+        if (owner.count(c.entry))
+            continue;
+        routine_plan r;
+        for (uint32_t a : c.blocks) {
+            if (entries.count(a) && !owner.count(a)) {
+                owner[a] = routines.size();
+                r.entries.push_back(a);
+            }
+            r.blocks.push_back(instruction_at(a));
+        }
+        r.name = r.entries.front();
+        r.helper_memory = r.blocks.size() > HELPER_MEMORY_BLOCKS;
+        routines.push_back(r);
+    }
+    std::sort(routines.begin(), routines.end(),
+              [](const routine_plan& a, const routine_plan& b) { return a.name < b.name; });
+    return routines;
+}
+
+// ---- helper kinds -------------------------------------------------------------------------
+
+struct helper_kind {
+    std::string name;
+    std::string text;
+    std::vector<size_t> uses; // kinds it calls
+};
+
+std::vector<helper_kind> load_kinds()
+{
+    std::vector<helper_kind> kinds;
+    const char* p = translate_helper_kinds;
+    const char* marker = "//@kind ";
+    const char* end_marker = "//@end";
+    const char* cur = std::strstr(p, marker);
+    while (cur) {
+        const char* name_start = cur + std::strlen(marker);
+        const char* name_end = std::strchr(name_start, '\n');
+        const char* next = std::strstr(name_end, marker);
+        const char* stop = next ? next : std::strstr(name_end, end_marker);
+        if (!stop)
+            stop = name_end + std::strlen(name_end);
+        helper_kind k;
+        k.name.assign(name_start, name_end);
+        k.text.assign(name_end + 1, stop);
+        kinds.push_back(k);
+        cur = next;
+    }
+    for (size_t i = 0; i < kinds.size(); i++)
+        for (size_t j = 0; j < i; j++)
+            if (kinds[i].text.find(kinds[j].name + "(") != std::string::npos)
+                kinds[i].uses.push_back(j);
+    return kinds;
+}
+
+// Whether text calls the kind: its name followed by an opening parenthesis, not as part of a
+// longer name.
+bool calls(const std::string& text, const std::string& name)
+{
+    std::string pat = name + "(";
+    for (size_t at = text.find(pat); at != std::string::npos; at = text.find(pat, at + 1)) {
+        char before = at ? text[at - 1] : ' ';
+        if (!(std::isalnum((unsigned char)before) || before == '_'))
+            return true;
+    }
+    return false;
+}
+
+// ---- output -------------------------------------------------------------------------------
+
+std::string hex6(uint32_t a)
+{
+    char b[16];
+    std::snprintf(b, sizeof b, "%06X", a);
+    return b;
+}
+
+std::string quoted(const char* s)
+{
+    if (!s)
+        return "nullptr";
+    std::string q = "\"";
+    for (const char* p = s; *p; p++) {
+        if (*p == '"' || *p == '\\')
+            q += '\\';
+        q += *p;
+    }
+    return q + "\"";
+}
+
+std::string descriptor_source(const game_descriptor* g)
+{
+    char b[128];
+    std::string s = "// The built-in description of the game \"" + std::string(g->title) +
+                    "\".\n#include \"generated/program.h\"\n\nconst game_descriptor built_in_game = {\n";
+    s += "    " + quoted(g->short_name) + ",\n    " + quoted(g->title) + ",\n";
+    std::snprintf(b, sizeof b, "    0x%X,\n    {\n", g->program_size);
+    s += b;
+    for (int i = 0; i < 8 && g->program_roms[i].file; i++) {
+        const program_rom_entry& e = g->program_roms[i];
+        std::snprintf(b, sizeof b, ", 0x%X, 0x%X, 0x%X, %u},\n", e.file_offset, e.dest_offset,
+                      e.length, e.byteswap);
+        s += "        {" + quoted(e.file) + b;
+    }
+    std::snprintf(b, sizeof b, "    },\n    0x%X,\n    {\n", g->sprite_size);
+    s += b;
+    for (int i = 0; i < 8 && g->sprite_roms[i].even_file; i++)
+        s += "        {" + quoted(g->sprite_roms[i].even_file) + ", " +
+             quoted(g->sprite_roms[i].odd_file) + "},\n";
+    s += "    },\n    " + quoted(g->fix_rom) + ",\n    " + quoted(g->sound_rom) + ",\n    {";
+    for (int i = 0; i < 8 && g->sample_roms[i]; i++)
+        s += (i ? ", " : "") + quoted(g->sample_roms[i]);
+    std::snprintf(b, sizeof b, "},\n    %u,\n};\n", g->fix_bank_type);
+    return s + b;
+}
+
+const char* const main_source =
+    "// The generated program's entry point hands everything to the runtime.\n"
+    "#include \"generated/program.h\"\n"
+    "#include \"startup/runtime.h\"\n\n"
+    "int main(int argc, char** argv)\n{\n"
+    "    return runtime_main(argc, argv, &built_in_game, entry_table, (size_t)entry_count);\n}\n";
+
+std::string entry_table_source(const std::vector<routine_plan>& routines)
+{
+    std::vector<std::pair<uint32_t, uint32_t>> rows;
+    std::string s = "// The entry table: every 68000 address at which a routine may be entered, "
+                    "ascending.\n#include \"generated/program.h\"\n\n";
+    for (const routine_plan& r : routines) {
+        s += "void routine_" + hex6(r.name) + "(void);\n";
+        for (uint32_t e : r.entries)
+            rows.push_back({e, r.name});
+    }
+    std::sort(rows.begin(), rows.end());
+    if (rows.empty())
+        return s + "\n// No rows: C++ has no empty arrays, so one zeroed row stands here.\n"
+                   "const native_entry entry_table[1] = {};\nconst uint64_t entry_count = 0;\n";
+    s += "\nconst native_entry entry_table[] = {\n";
+    for (const auto& row : rows)
+        s += "    {0x" + hex6(row.first) + ", routine_" + hex6(row.second) + "},\n";
+    s += "};\nconst uint64_t entry_count = " + std::to_string(rows.size()) + ";\n";
+    return s;
+}
+
+// Writes path only when its content differs, through a temporary file renamed over it.
+int write_if_changed(const std::string& path, const std::string& content)
+{
+    if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+        std::string old;
+        char buf[65536];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+            old.append(buf, n);
+        std::fclose(f);
+        if (old == content)
+            return 0;
+    }
+    std::string tmp = path + ".tmp";
+    std::FILE* f = std::fopen(tmp.c_str(), "wb");
+    if (!f) {
+        std::fprintf(stderr, "error: cannot write %s\n", path.c_str());
+        return -1;
+    }
+    bool ok = std::fwrite(content.data(), 1, content.size(), f) == content.size();
+    ok = std::fclose(f) == 0 && ok;
+    if (!ok || std::rename(tmp.c_str(), path.c_str()) != 0) {
+        std::remove(tmp.c_str());
+        std::fprintf(stderr, "error: cannot write %s\n", path.c_str());
+        return -1;
+    }
+    return 0;
+}
+
+// Seeds: every exception vector page 0 can show (the system ROM's vectors 0 to 31, the program
+// ROM's 0 to 63, whose TRAP vectors page 0 always shows from the program ROM).
+void vector_seeds(const code_image* img, std::vector<uint32_t>* seeds)
+{
+    auto be32 = [](const uint8_t* p) {
+        return (uint32_t)p[0] << 24 | (uint32_t)p[1] << 16 | (uint32_t)p[2] << 8 | p[3];
+    };
+    for (int v = 0; v < 32; v++)
+        if (v != 0) // vector 0 is the initial stack pointer
+            seeds->push_back(be32(img->sysrom + 4 * v) & 0xFFFFFF);
+    for (int v = 0; v < 64; v++)
+        if (v != 0 && 4 * (uint64_t)v + 4 <= img->prom_size)
+            seeds->push_back(be32(img->prom + 4 * v) & 0xFFFFFF);
+}
+
+} // namespace
+
+int translate_main(int argc, char** argv, const game_descriptor* const* games, size_t game_count)
+{
+    translate_options opt;
+    int parsed = parse_options(argc, argv, games, game_count, &opt);
+    if (parsed != 0)
+        return parsed > 0 ? 0 : 2;
+
+    // The misses lists first: a bad one stops the run before anything is read or written.
+    std::vector<uint32_t> seeds;
+    for (const char* m : opt.misses)
+        if (read_misses(m, &seeds) != 0)
+            return 1;
+
+    const game_descriptor* game = opt.game;
+    unsigned char* prom = rom_load_program(opt.rom_path, game);
+    size_t sys_size = 0;
+    unsigned char* sys = rom_read_file(opt.bios_path, opt.bios_file, &sys_size);
+    if (!prom || !sys) {
+        std::fprintf(stderr, "error: missing ROM files; see docs/running.md for the expected set\n");
+        return 1;
+    }
+    if (sys_size < SYSTEM_ROM_BYTES) {
+        std::fprintf(stderr, "error: %s is not a 128 KB system ROM\n", opt.bios_file);
+        return 1;
+    }
+    rom_swap_bytes(sys, SYSTEM_ROM_BYTES);
+    code_image img = {prom, game->program_size, sys};
+    code_set_image(&img);
+    vector_seeds(&img, &seeds);
+
+    code.clear();
+    std::set<uint32_t> entries = discover(seeds);
+    std::vector<routine_plan> routines = form_routines(entries);
+    std::vector<helper_kind> kinds = load_kinds();
+
+    // Units: routines in address order, dealt out by accumulated text size.
+    std::vector<std::string> texts;
+    size_t total = 0;
+    for (const routine_plan& r : routines) {
+        texts.push_back(emit_routine(&r, &code));
+        total += texts.back().size();
+    }
+    std::vector<std::string> bodies(UNIT_COUNT);
+    size_t acc = 0;
+    for (size_t i = 0; i < routines.size(); i++) {
+        size_t unit = total ? std::min<size_t>(UNIT_COUNT - 1, acc * UNIT_COUNT / total) : 0;
+        bodies[unit] += "\n" + texts[i];
+        acc += texts[i].size();
+    }
+
+    if (mkdir(opt.out_dir, 0777) != 0 && errno != EEXIST) {
+        std::fprintf(stderr, "error: cannot create %s\n", opt.out_dir);
+        return 1;
+    }
+    std::string dir = opt.out_dir;
+    size_t copies = 0;
+    int status = 0;
+    for (int u = 0; u < UNIT_COUNT; u++) {
+        std::vector<bool> used(kinds.size(), false);
+        for (size_t k = kinds.size(); k-- > 0;) {
+            if (!used[k] && !calls(bodies[u], kinds[k].name))
+                continue;
+            used[k] = true;
+            for (size_t d : kinds[k].uses)
+                used[d] = true;
+        }
+        char name[32];
+        std::snprintf(name, sizeof name, "unit%02d.cpp", u + 1);
+        std::string s = "// Generated by quillon-translate from the " + std::string(game->short_name) +
+                        " ROM set: routine unit " + std::to_string(u + 1) + " of " +
+                        std::to_string(UNIT_COUNT) + ".\n#include \"generated/native_contract.h\"\n";
+        for (size_t k = 0; k < kinds.size(); k++) {
+            if (!used[k])
+                continue;
+            s += "\n" + kinds[k].text;
+            copies++;
+        }
+        s += bodies[u];
+        if (write_if_changed(dir + "/" + name, s) != 0)
+            status = 1;
+    }
+    if (write_if_changed(dir + "/entry_table.cpp", entry_table_source(routines)) != 0 ||
+        write_if_changed(dir + "/game.cpp", descriptor_source(game)) != 0 ||
+        write_if_changed(dir + "/main.cpp", main_source) != 0)
+        status = 1;
+    if (status != 0)
+        return 1;
+    size_t rows = 0;
+    for (const routine_plan& r : routines)
+        rows += r.entries.size();
+    std::fprintf(stderr, "[translate] %s: %zu routines, %zu entry points, %d units, %zu helper copies\n",
+                 game->short_name, routines.size(), rows, UNIT_COUNT, copies);
+    return 0;
+}
