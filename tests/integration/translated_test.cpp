@@ -21,7 +21,7 @@ const translated_case cases[] = {
     {"boot", 60},    {"irq", 60},     {"watchdog", 200}, {"handover", 60}, {"input", 60},
     {"rtc", 60},     {"sound", 90},   {"adpcm", 90},     {"sndbank", 90},  {"timing", 60},
     {"stripes", 30}, {"latency", 60}, {"line263", 30},   {"priority", 30}, {"sprite", 30},
-    {"native", 30},  {"user", 60},    {"kick", 200},
+    {"native", 30},  {"user", 60},    {"kick", 200},     {"edges", 30},
 };
 
 struct native_run {
@@ -75,6 +75,39 @@ TEST(IntegrationTranslated, EveryProgramRunsNativelyAsInTheInterpreter)
         EXPECT_TRUE(native.shot.pixels == interp.shot.pixels) << "the pictures differ";
         EXPECT_TRUE(native.shot.pixels == verified.shot.pixels) << "verification changed the run";
         EXPECT_TRUE(native.wav == interp.wav) << "the sound differs";
+    }
+}
+
+} // namespace
+
+namespace {
+
+// What edges.s draws, the same natively and in the interpreter.
+const integ_probe edge_probes[] = {
+    {0, 2, 8, 599997, "199,999 turns of a loop, left and resumed at every cycle limit"},
+    {20, 2, 4, 6, "moveq #5 inside move.w #0x7005 reached by a branch, then addq"},
+    {0, 3, 8, 0xABCD5A5A, "move.l whose low word lies beyond the program ROM's window"},
+    {10, 3, 4, 4, "undecodable, ILLEGAL, line-1010 and line-1111 words skipped"},
+    {20, 3, 4, 0x12, "TRAP #2 once and CHK taken twice"},
+    {0, 4, 8, 0x1234D0D0, "a zero divide's handler, then an overflowing DIVU"},
+    {20, 4, 8, 2, "user state left through TRAP #3"},
+    {0, 5, 8, 0x11223344, "a long across a 64 KB page"},
+    {10, 5, 4, 0x3344, "its low half in the page's mirror"},
+    {0, 6, 4, 0xB000, "the bank window's routine with bank 0"},
+    {10, 6, 4, 0xB001, "with bank 1, in the interpreter"},
+    {20, 6, 4, 0xB000, "with bank 2, which shows bank 0 again"},
+    {30, 6, 4, 0x33, "a branch to an odd address"},
+};
+
+TEST(IntegrationTranslated, EdgesOfTranslatedCodeDrawTheirResults)
+{
+    for (const char* game : {"integ_native_edges", "integ_quillon"}) {
+        SCOPED_TRACE(game);
+        shot_run s = integ_run_shot_game(game, "edges", 30);
+        ASSERT_EQ(s.run.status, 0) << s.run.stderr_text;
+        ASSERT_EQ(s.shot_status, 0);
+        for (const integ_probe& p : edge_probes)
+            EXPECT_EQ(integ_hex(s.shot, p.column, p.row, p.digits), p.expected) << p.what;
     }
 }
 
