@@ -13,7 +13,7 @@
 | take and fold the status register in the frame. The checksum starts at 0.
 |
 | Phases live in the program ROM, one in bank 0 of the window and one in the system ROM. At the
-| end the report shows, rows 2-6: the checksum (long); the phases run (long, TURNS * NPHASES)
+| end the report shows, rows 2-5: the checksum (long); the phases run (long, TURNS * NPHASES)
 | and the turns (word); the divide-by-zero, CHK, line-A, line-F, TRAP #0 and TRAP #1 counts
 | (words); the end marker 0x600D (word). The machine then spins, kicking the watchdog. In the
 | interpreter the whole run takes about 108 frames.
