@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -97,6 +98,13 @@ const std::vector<diff_kind>& diff_kinds(void)
         {"bcd_neg8", 0x4801, 1, F_NEG_BCD},
     };
     return kinds;
+}
+
+void PrintTo(const diff_kind& d, std::ostream* os)
+{
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%s against opcode %04X", d.kind, d.opcode);
+    *os << buf;
 }
 
 // The registers and condition codes of one run (ccr as the SR's low five bits).

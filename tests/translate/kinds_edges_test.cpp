@@ -2,6 +2,7 @@
 // register, condition codes, shifts and rotates, decimal arithmetic with multiply and divide.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <sstream>
 #include <string>
 
@@ -86,6 +87,11 @@ const memory_row memory_rows[] = {
      0, 0x231F, "", ""},
 };
 
+void PrintTo(const memory_row& row, std::ostream* os)
+{
+    *os << row.kind << ": " << row.text;
+}
+
 void load_words(const char* text)
 {
     std::istringstream in(text);
@@ -105,6 +111,7 @@ TEST_P(MemoryKinds, GiveResultStackPointerStatusAndSlowPathCalls)
 {
     const memory_row& row = GetParam();
     kinds_reset();
+    kinds_clear_memory();
     std::istringstream pages(row.mapped);
     std::string p;
     while (pages >> p)
@@ -143,6 +150,11 @@ struct kind_row {
     uint64_t result;        // see kind_entry
     const char* flags_after;
 };
+
+void PrintTo(const kind_row& row, std::ostream* os)
+{
+    *os << row.kind << "(0x" << std::hex << row.a << ", 0x" << row.b << std::dec << ") flags '" << row.flags << "'";
+}
 
 void run_kind_row(const kind_row& row)
 {

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
 
 cpu_state_type cpu_state;
 uint8_t* bus_read_pages[256];
@@ -41,6 +42,64 @@ void bus_write16(uint32_t address, uint16_t value)
 }
 
 #include KINDS_SOURCE
+
+// The calling forms the translator emits: each kind has exactly this type.
+#define KIND_TYPE(name, ...) static_assert(std::is_same<decltype(&name), __VA_ARGS__>::value, #name)
+KIND_TYPE(native_read8, uint8_t (*)(uint32_t));
+KIND_TYPE(native_read16, uint16_t (*)(uint32_t));
+KIND_TYPE(native_read32, uint32_t (*)(uint32_t));
+KIND_TYPE(native_write8, void (*)(uint32_t, uint8_t));
+KIND_TYPE(native_write16, void (*)(uint32_t, uint16_t));
+KIND_TYPE(native_write32, void (*)(uint32_t, uint32_t));
+KIND_TYPE(native_push32, void (*)(uint32_t));
+KIND_TYPE(native_pop32, uint32_t (*)());
+KIND_TYPE(native_sr_pack, uint16_t (*)());
+KIND_TYPE(native_ccr_unpack, void (*)(uint16_t));
+KIND_TYPE(flags_nz8, uint8_t (*)(uint8_t));
+KIND_TYPE(flags_logic8, uint8_t (*)(uint8_t));
+KIND_TYPE(flags_add8, uint8_t (*)(uint8_t, uint8_t));
+KIND_TYPE(flags_sub8, uint8_t (*)(uint8_t, uint8_t));
+KIND_TYPE(flags_cmp8, void (*)(uint8_t, uint8_t));
+KIND_TYPE(flags_addx8, uint8_t (*)(uint8_t, uint8_t));
+KIND_TYPE(flags_subx8, uint8_t (*)(uint8_t, uint8_t));
+KIND_TYPE(flags_neg8, uint8_t (*)(uint8_t));
+KIND_TYPE(shift_lsr8, uint8_t (*)(uint8_t, uint32_t));
+KIND_TYPE(shift_asr8, uint8_t (*)(uint8_t, uint32_t));
+KIND_TYPE(shift_asl8, uint8_t (*)(uint8_t, uint32_t));
+KIND_TYPE(rotate_rol8, uint8_t (*)(uint8_t, uint32_t));
+KIND_TYPE(rotate_ror8, uint8_t (*)(uint8_t, uint32_t));
+KIND_TYPE(rotate_roxr8, uint8_t (*)(uint8_t, uint32_t));
+KIND_TYPE(flags_nz16, uint16_t (*)(uint16_t));
+KIND_TYPE(flags_logic16, uint16_t (*)(uint16_t));
+KIND_TYPE(flags_add16, uint16_t (*)(uint16_t, uint16_t));
+KIND_TYPE(flags_sub16, uint16_t (*)(uint16_t, uint16_t));
+KIND_TYPE(flags_cmp16, void (*)(uint16_t, uint16_t));
+KIND_TYPE(flags_subx16, uint16_t (*)(uint16_t, uint16_t));
+KIND_TYPE(shift_lsl16, uint16_t (*)(uint16_t, uint32_t));
+KIND_TYPE(shift_lsr16, uint16_t (*)(uint16_t, uint32_t));
+KIND_TYPE(shift_asr16, uint16_t (*)(uint16_t, uint32_t));
+KIND_TYPE(shift_asl16, uint16_t (*)(uint16_t, uint32_t));
+KIND_TYPE(rotate_rol16, uint16_t (*)(uint16_t, uint32_t));
+KIND_TYPE(rotate_ror16, uint16_t (*)(uint16_t, uint32_t));
+KIND_TYPE(rotate_roxr16, uint16_t (*)(uint16_t, uint32_t));
+KIND_TYPE(rotate_roxl16, uint16_t (*)(uint16_t, uint32_t));
+KIND_TYPE(flags_nz32, uint32_t (*)(uint32_t));
+KIND_TYPE(flags_logic32, uint32_t (*)(uint32_t));
+KIND_TYPE(flags_sub32, uint32_t (*)(uint32_t, uint32_t));
+KIND_TYPE(flags_cmp32, void (*)(uint32_t, uint32_t));
+KIND_TYPE(flags_subx32, uint32_t (*)(uint32_t, uint32_t));
+KIND_TYPE(flags_negx32, uint32_t (*)(uint32_t));
+KIND_TYPE(shift_lsl32, uint32_t (*)(uint32_t, uint32_t));
+KIND_TYPE(shift_lsr32, uint32_t (*)(uint32_t, uint32_t));
+KIND_TYPE(shift_asr32, uint32_t (*)(uint32_t, uint32_t));
+KIND_TYPE(arith_mulu16, uint32_t (*)(uint16_t, uint16_t));
+KIND_TYPE(rotate_roxl32, uint32_t (*)(uint32_t, uint32_t));
+KIND_TYPE(rotate_roxr32, uint32_t (*)(uint32_t, uint32_t));
+KIND_TYPE(arith_divs16, uint8_t (*)(uint16_t, uint32_t*));
+KIND_TYPE(bcd_add8, uint8_t (*)(uint8_t, uint8_t));
+KIND_TYPE(bcd_sub8, uint8_t (*)(uint8_t, uint8_t));
+KIND_TYPE(bcd_neg8, uint8_t (*)(uint8_t, uint8_t*));
+#undef KIND_TYPE
 
 namespace {
 
@@ -149,10 +208,14 @@ std::string slow_log_text(void)
 void kinds_reset(void)
 {
     std::memset(&cpu_state, 0, sizeof cpu_state);
-    std::memset(kinds_memory, 0, sizeof kinds_memory);
     for (int p = 0; p < 256; p++)
         bus_read_pages[p] = bus_write_pages[p] = nullptr;
     slow_log.clear();
+}
+
+void kinds_clear_memory(void)
+{
+    std::memset(kinds_memory, 0, sizeof kinds_memory);
 }
 
 void kinds_map_page(uint32_t page)

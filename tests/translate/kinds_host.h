@@ -35,8 +35,9 @@ extern std::vector<slow_call> slow_log;
 // "r2:123456=BEEF w1:..." of the log, for messages and expectations.
 std::string slow_log_text(void);
 
-// All pages absent (every access takes the slow path), the log empty, memory and cpu_state zero.
+// All pages absent (every access takes the slow path), the log empty, cpu_state zero.
 void kinds_reset(void);
+void kinds_clear_memory(void);
 // Points page p of both tables at its part of kinds_memory.
 void kinds_map_page(uint32_t page);
 
