@@ -2,6 +2,7 @@
 // register, condition codes, shifts and rotates, decimal arithmetic with multiply and divide.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -140,6 +141,64 @@ INSTANTIATE_TEST_SUITE_P(kinds, MemoryKinds, ::testing::ValuesIn(memory_rows),
                          [](const ::testing::TestParamInfo<memory_row>& info) {
                              return "row" + std::to_string(info.index);
                          });
+
+// Random addresses (odd ones, the last word of a page, bits 24-31 set) over random page maps:
+// every word and long access follows the word rule, each half looks up its own page, and
+// exactly the halves on absent pages reach the slow path, high half first.
+TEST(MemoryKinds, RandomAccessesFollowTheAddressRules)
+{
+    kinds_reset();
+    kinds_clear_memory();
+    uint32_t seed = 0x9E3779B9u;
+    auto next = [&seed]() {
+        seed ^= seed << 13;
+        seed ^= seed >> 17;
+        seed ^= seed << 5;
+        return seed;
+    };
+    for (uint32_t a = 0; a < (1u << 24); a += 0x1001)
+        kinds_memory[a] = (uint8_t)(a * 7 + 3);
+    const uint32_t pages[] = {0x00, 0x01, 0x10, 0x11, 0x7F, 0x80, 0xFF};
+    for (int i = 0; i < 4000; i++) {
+        kinds_reset();
+        for (uint32_t p : pages)
+            if (next() & 1)
+                kinds_map_page(p);
+        uint32_t page = pages[next() % 7];
+        uint32_t low = next() & 3 ? next() & 0xFFFF : 0xFFFC + (next() & 3);
+        uint32_t address = (next() & 0xFF000000u) | (page << 16) | low;
+        uint32_t w0 = address & 0xFFFFFE, w1 = (address + 2) & 0xFFFFFE;
+        auto word = [](uint32_t a) { return (uint32_t)((kinds_memory[a] << 8) | kinds_memory[a + 1]); };
+        std::string want;
+        auto slow = [&want](uint32_t a, uint32_t v) {
+            char buf[32];
+            std::snprintf(buf, sizeof buf, "%sr2:%06X=%X", want.empty() ? "" : " ", a, v);
+            want += buf;
+        };
+        if (!bus_read_pages[w0 >> 16])
+            slow(w0, word(w0));
+        if (!bus_read_pages[w1 >> 16])
+            slow(w1, word(w1));
+        uint32_t expected = (word(w0) << 16) | word(w1);
+        ASSERT_EQ(kind_find("native_read32")->call(address, 0), expected) << std::hex << address;
+        ASSERT_EQ(slow_log_text(), want) << std::hex << address;
+        slow_log.clear();
+        uint32_t b = address & 0xFFFFFF;
+        ASSERT_EQ(kind_find("native_read8")->call(address, 0), kinds_memory[b]) << std::hex << address;
+        ASSERT_EQ(slow_log.size(), bus_read_pages[b >> 16] ? 0u : 1u) << std::hex << address;
+        slow_log.clear();
+        uint32_t value = next();
+        kind_find("native_write32")->call(address, value);
+        ASSERT_EQ(word(w0), value >> 16) << std::hex << address;
+        ASSERT_EQ(word(w1), value & 0xFFFF) << std::hex << address;
+        size_t slow_writes = (bus_write_pages[w0 >> 16] ? 0u : 1u) + (bus_write_pages[w1 >> 16] ? 0u : 1u);
+        ASSERT_EQ(slow_log.size(), slow_writes) << std::hex << address;
+        if (slow_writes == 2) {
+            EXPECT_EQ(slow_log[0].address, w0);
+            EXPECT_EQ(slow_log[1].address, w1);
+        }
+    }
+}
 
 // ---- kinds of operands and flags ---------------------------------------------------------
 

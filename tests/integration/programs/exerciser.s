@@ -389,6 +389,9 @@ ph_move_modes:
     FR      %d4
     move.w  0x0400.w,%d4        | absolute short: the program ROM
     FR      %d4
+    move.w  %d0,0x0402.w        | a write to the program ROM is dropped
+    move.w  0x0402.w,%d4
+    FR      %d4
     move.l  0x0408.w,%d4
     FR      %d4
     move.w  ph_table(%pc),%d4
@@ -473,6 +476,8 @@ ph_add:
     FOLD    %a2
     adda.w  #-2,%a3
     FOLD    %a3
+    add.l   ph_table+4(%pc),%d4
+    FR      %d4
     addi.b  #0x7F,%d4
     FR      %d4
     addi.w  #0x8001,%d4
@@ -626,6 +631,9 @@ ph_logic:
     eori.l  #0x55AA55AA,(%a0)
     FR      (%a0)
     and.l   (%a0),%d4
+    FR      %d4
+    eor.w   %d1,%d4
+    or.w    ph_table+2(%pc),%d4
     FR      %d4
     or.w    2(%a0),%d4
     FR      %d4
@@ -1029,6 +1037,10 @@ ph_exceptions:
     FOLDCC
     move.l  %d0,%d4
     chk.w   %d1,%d4
+    FOLDCC
+    move.w  #20,(%a0)
+    move.l  %d2,%d4
+    chk.w   (%a0),%d4
     FOLDCC
     move.l  %d0,%d4
     divu.w  #0,%d4
