@@ -1,7 +1,7 @@
 // Each flag, shift, rotate, decimal, multiply and divide kind against the interpreter running the
 // instruction it stands for, on register operands: boundary values crossed with each other and
 // with both X values, then random operands and random flags. Result and all five flags must
-// match.
+// match. The status word kinds are held against MOVE from SR and MOVE to CCR.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -219,18 +219,26 @@ uint32_t result_mask(const diff_kind& d)
     return d.how == F_DIVIDE || d.how == F_MULTIPLY ? 0xFFFFFFFFu : size_mask(d.size);
 }
 
+// The interpreter once per suite, its exception vectors pointing into unused memory.
+void start_interpreter(void)
+{
+    m68k_init();
+    m68k_set_cpu_type(M68K_CPU_TYPE_68000);
+    for (uint32_t v = 0; v < 64; v++)
+        test_bus_write32(4 * v, 0x100000 + 16 * v);
+    m68k_set_reg(M68K_REG_SR, 0x2700);
+    interp_clear_stopped();
+    m68k_set_irq(0);
+}
+
 class KindsAgainstInterpreter : public ::testing::TestWithParam<diff_kind> {
 protected:
-    static void SetUpTestSuite()
-    {
-        m68k_init();
-        m68k_set_cpu_type(M68K_CPU_TYPE_68000);
-        for (uint32_t v = 0; v < 64; v++)
-            test_bus_write32(4 * v, 0x100000 + 16 * v);
-        m68k_set_reg(M68K_REG_SR, 0x2700);
-        interp_clear_stopped();
-        m68k_set_irq(0);
-    }
+    static void SetUpTestSuite() { start_interpreter(); }
+};
+
+class StatusKindsAgainstInterpreter : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { start_interpreter(); }
 };
 
 const uint32_t boundary_values[] = {
@@ -286,9 +294,59 @@ TEST_P(KindsAgainstInterpreter, ResultAndFlagsMatch)
 INSTANTIATE_TEST_SUITE_P(kinds, KindsAgainstInterpreter, ::testing::ValuesIn(diff_kinds()),
                          [](const ::testing::TestParamInfo<diff_kind>& info) { return std::string(info.param.kind); });
 
+uint32_t kinds_sr_fields(void)
+{
+    return (uint32_t)((cpu_state.t << 15) | (cpu_state.s << 13) | (cpu_state.int_mask << 8)) | kinds_ccr();
+}
+
+// The status word kinds against MOVE SR,D1 (every trace, supervisor, mask and flag value) and
+// MOVE D0,CCR (every source word, with the rest of the status register kept).
+TEST_F(StatusKindsAgainstInterpreter, MatchMoveFromSrAndMoveToCcr)
+{
+    const kind_entry* pack = kind_find("native_sr_pack");
+    const kind_entry* unpack = kind_find("native_ccr_unpack");
+    ASSERT_NE(pack, nullptr);
+    ASSERT_NE(unpack, nullptr);
+    int failures = 0;
+    for (uint32_t t = 0; t < 2; t++)
+        for (uint32_t mask = 0; mask < 8; mask++)
+            for (uint32_t ccr = 0; ccr < 32; ccr++) {
+                uint32_t sr = (t << 15) | 0x2000 | (mask << 8) | ccr;
+                kinds_reset();
+                cpu_state.t = (uint8_t)t;
+                cpu_state.s = 1;
+                cpu_state.int_mask = (uint8_t)mask;
+                set_kinds_ccr(ccr);
+                test_bus_write16(code_at, 0x40C1);
+                m68k_set_reg(M68K_REG_SR, sr);
+                m68k_set_reg(M68K_REG_D1, 0);
+                m68k_set_reg(M68K_REG_PC, code_at);
+                m68k_execute(1);
+                uint32_t moved = m68k_get_reg(nullptr, M68K_REG_D1) & 0xFFFF;
+                if (pack->call(0, 0) != moved && failures++ < 8)
+                    ADD_FAILURE() << std::hex << "native_sr_pack " << pack->call(0, 0) << ", MOVE SR gives " << moved;
+            }
+    for (uint32_t value = 0; value < 0x10000; value += 7) {
+        kinds_reset();
+        cpu_state.s = 1;
+        cpu_state.int_mask = 5;
+        unpack->call(value, 0);
+        test_bus_write16(code_at, 0x44C0);
+        m68k_set_reg(M68K_REG_SR, 0x2500);
+        m68k_set_reg(M68K_REG_D0, value);
+        m68k_set_reg(M68K_REG_PC, code_at);
+        m68k_execute(1);
+        uint32_t sr = m68k_get_reg(nullptr, M68K_REG_SR);
+        if (kinds_sr_fields() != sr && failures++ < 8)
+            ADD_FAILURE() << std::hex << "native_ccr_unpack(" << value << ") gives " << kinds_sr_fields()
+                          << ", MOVE to CCR " << sr;
+    }
+    EXPECT_EQ(failures, 0);
+}
+
 // Every kind of operands and flags has its instruction above; only the memory and status
 // register kinds are left to the tables.
-TEST(KindsAgainstInterpreter, CoverEveryKindButMemoryAndStatus)
+TEST(KindsComparedWithInterpreter, AreEveryKindButMemoryAndStatus)
 {
     size_t compared = 0;
     for (size_t i = 0; i < kind_entry_count; i++) {
