@@ -21,7 +21,7 @@ const translated_case cases[] = {
     {"boot", 60},    {"irq", 60},     {"watchdog", 200}, {"handover", 60}, {"input", 60},
     {"rtc", 60},     {"sound", 90},   {"adpcm", 90},     {"sndbank", 90},  {"timing", 60},
     {"stripes", 30}, {"latency", 60}, {"line263", 30},   {"priority", 30}, {"sprite", 30},
-    {"native", 30},  {"user", 60},    {"kick", 200},     {"edges", 30},
+    {"native", 30},  {"user", 60},    {"kick", 200},     {"edges", 30},    {"exerciser", 150},
 };
 
 struct native_run {
@@ -98,6 +98,18 @@ const integ_probe edge_probes[] = {
     {20, 6, 4, 0xB000, "with bank 2, which shows bank 0 again"},
     {30, 6, 4, 0x33, "a branch to an odd address"},
 };
+
+// Random code (fuzz.s): its run depends on cycles that translated code counts its own way, so
+// only verification's verdict is compared, over many restarts of the machine.
+TEST(IntegrationTranslated, RandomCodeRunsUnderVerificationWithoutAMismatch)
+{
+    run_result r = integ_run_game("integ_native_fuzz", "fuzz",
+                                  {"--headless", "--frames", "300", "--verify"});
+    ASSERT_EQ(r.status, 0) << r.stderr_text;
+    EXPECT_EQ(integ_count_lines(r.stderr_text, " blocks checked, 0 mismatches"), 1)
+        << r.stderr_text;
+    EXPECT_GT(native_instructions(r.stderr_text), 1000000u) << r.stderr_text;
+}
 
 TEST(IntegrationTranslated, EdgesOfTranslatedCodeDrawTheirResults)
 {
