@@ -30,6 +30,10 @@ extern int audio_nmi_line;
 extern int64_t audio_clock;
 extern int audio_trace;
 extern int audio_trace_commands;
+// The watch for a wait loop of the sound program, and whether catch-up moves such a loop on
+// without running it (1, the default; 0 steps through every pass, to compare the two).
+extern z80_wait audio_wait;
+extern int audio_skip_waits;
 
 void audio_update_nmi(void);
 uint8_t audio_mem_read(void* userdata, uint16_t address);

@@ -25,6 +25,8 @@ int audio_nmi_line;
 int64_t audio_clock;
 int audio_trace;
 int audio_trace_commands;
+z80_wait audio_wait;
+int audio_skip_waits = 1;
 
 enum { TRACE_COMMAND_LINES = 400 };
 
@@ -170,6 +172,7 @@ void audio_reset(void)
     audio_cpu.write_byte = audio_mem_write;
     audio_cpu.port_in = audio_port_in;
     audio_cpu.port_out = audio_port_out;
+    z80_wait_clear(&audio_wait);
     std::memset(audio_ram, 0, sizeof audio_ram);
     for (int w = 0; w < 4; w++)
         audio_bank_offset[w] = bank_window_base[w];
@@ -220,6 +223,33 @@ uint8_t audio_read_reply(void)
     return audio_reply;
 }
 
+// A wait loop seen to repeat is moved on by whole passes, never past the next moment that could
+// end the wait: a timer deadline (its flag may raise the interrupt) or the catch-up target (the
+// 68000 may then write a command or switch the program). Inside those bounds nothing the loop
+// reads can change: it writes nothing, touches no port, and with no interrupt request (or with
+// interrupts off throughout the pass) none is taken, so every skipped pass would have run the
+// same instructions in the same T-states.
+static void skip_waiting(int64_t target)
+{
+    bool requested = (ym_shadow.status & (YM_STATUS_A | YM_STATUS_B)) != 0;
+    if (requested && !audio_wait.pass_masked)
+        return;
+    int64_t horizon = target;
+    if (ym_timer_a_deadline < horizon)
+        horizon = ym_timer_a_deadline;
+    if (ym_timer_b_deadline < horizon)
+        horizon = ym_timer_b_deadline;
+    int64_t len = static_cast<int64_t>(audio_wait.pass_cycles);
+    if (len <= 0 || audio_clock >= horizon)
+        return;
+    // Whole passes whose last step still ends before the horizon.
+    int64_t passes = (horizon - 1 - audio_clock) / len;
+    if (passes <= 0)
+        return;
+    z80_wait_skip(&audio_wait, &audio_cpu, static_cast<uint64_t>(passes));
+    audio_clock += passes * len;
+}
+
 // Runs whole Z80 instructions until the sound clock reaches the 68000's time. The maskable
 // interrupt is a level: a raised timer flag requests it before every instruction. The timers
 // move on after every instruction so that an overflow interrupts at the right instruction.
@@ -228,13 +258,18 @@ void audio_catch_up(void)
     int64_t target = cpu_state.cycles / 3;
     if (audio_clock >= target)
         return;
+    // The latches, the program or the RAM may have changed since the last catch-up.
+    z80_wait_clear(&audio_wait);
     do {
         audio_cpu.int_pending = (ym_shadow.status & (YM_STATUS_A | YM_STATUS_B)) != 0;
         uint64_t before = audio_cpu.cyc;
+        uint16_t pc = audio_cpu.pc;
         z80_step(&audio_cpu);
         audio_clock += static_cast<int64_t>(audio_cpu.cyc - before);
         if (audio_clock >= ym_timer_a_deadline || audio_clock >= ym_timer_b_deadline)
             ym_update_timers();
+        if (z80_wait_step(&audio_wait, &audio_cpu, pc) && audio_skip_waits)
+            skip_waiting(target);
     } while (audio_clock < target);
 }
 
