@@ -34,6 +34,7 @@ extern int audio_trace_commands;
 // without running it (1, the default; 0 steps through every pass, to compare the two).
 extern z80_wait audio_wait;
 extern int audio_skip_waits;
+extern int64_t audio_skipped_cycles; // Z80 cycles moved on without running, since start-up
 
 void audio_update_nmi(void);
 uint8_t audio_mem_read(void* userdata, uint16_t address);

@@ -27,6 +27,7 @@ int audio_trace;
 int audio_trace_commands;
 z80_wait audio_wait;
 int audio_skip_waits = 1;
+int64_t audio_skipped_cycles;
 
 enum { TRACE_COMMAND_LINES = 400 };
 
@@ -248,6 +249,7 @@ static void skip_waiting(int64_t target)
         return;
     z80_wait_skip(&audio_wait, &audio_cpu, static_cast<uint64_t>(passes));
     audio_clock += passes * len;
+    audio_skipped_cycles += passes * len;
 }
 
 // Runs whole Z80 instructions until the sound clock reaches the 68000's time. The maskable
