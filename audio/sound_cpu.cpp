@@ -270,7 +270,7 @@ void audio_catch_up(void)
         audio_clock += static_cast<int64_t>(audio_cpu.cyc - before);
         if (audio_clock >= ym_timer_a_deadline || audio_clock >= ym_timer_b_deadline)
             ym_update_timers();
-        if (z80_wait_step(&audio_wait, &audio_cpu, pc) && audio_skip_waits)
+        if (audio_skip_waits && z80_wait_step(&audio_wait, &audio_cpu, pc))
             skip_waiting(target);
     } while (audio_clock < target);
 }
