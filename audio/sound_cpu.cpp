@@ -79,6 +79,39 @@ uint8_t audio_mem_read(void*, uint16_t address)
     return rom_byte(rom, size, offset);
 }
 
+// The CPU's direct reads: every 2 KB page that audio_mem_read would read from one unbroken run
+// of ROM bytes (or from the RAM) points at them; a page whose bytes wrap round the end of a ROM
+// of odd size, and every page of a missing ROM, is left to audio_mem_read.
+static const uint8_t* direct_page(const uint8_t* rom, uint32_t size, uint32_t offset)
+{
+    if (size == 0)
+        return nullptr;
+    uint32_t start = (size & (size - 1)) == 0 ? offset & (size - 1) : offset % size;
+    return start + 0x800 <= size ? rom + start : nullptr;
+}
+
+static void map_window_pages(int w)
+{
+    uint32_t size;
+    const uint8_t* rom = current_rom(&size);
+    uint32_t bank_mask = size == 0 ? 0 : (size - 1) & 0x3FFFF;
+    uint32_t first = bank_window_base[w] >> 11;
+    for (uint32_t k = 0; k < bank_window_size[w] >> 11; k++)
+        audio_cpu.read_page[first + k] =
+            direct_page(rom, size, k * 0x800 + (audio_bank_offset[w] & bank_mask));
+}
+
+static void map_pages(void)
+{
+    uint32_t size;
+    const uint8_t* rom = current_rom(&size);
+    for (uint32_t k = 0; k < 16; k++)
+        audio_cpu.read_page[k] = direct_page(rom, size, k * 0x800);
+    for (int w = 0; w < 4; w++)
+        map_window_pages(w);
+    audio_cpu.read_page[31] = audio_ram;
+}
+
 void audio_mem_write(void*, uint16_t address, uint8_t value)
 {
     if (address >= 0xF800)
@@ -102,6 +135,7 @@ static uint8_t bank_switch(z80* cpu, uint8_t port)
     uint8_t opcode = audio_mem_read(nullptr, static_cast<uint16_t>(cpu->pc - 2));
     uint8_t high = opcode == 0xDB ? cpu->a : cpu->b;
     audio_bank_offset[w] = high * bank_window_size[w];
+    map_window_pages(w);
     if (audio_trace)
         std::fprintf(stderr, "[audio] bank w=%d high=%02X raw=%05X frame=%lld\n", w, high,
                      audio_bank_offset[w], trace_frame());
@@ -260,8 +294,9 @@ void audio_catch_up(void)
     int64_t target = cpu_state.cycles / 3;
     if (audio_clock >= target)
         return;
-    // The latches, the program or the RAM may have changed since the last catch-up.
+    // The latches, the program, the banks or the RAM may have changed since the last catch-up.
     z80_wait_clear(&audio_wait);
+    map_pages();
     do {
         audio_cpu.int_pending = (ym_shadow.status & (YM_STATUS_A | YM_STATUS_B)) != 0;
         uint64_t before = audio_cpu.cyc;

@@ -26,6 +26,9 @@ static void mirror_pc(z80* cpu)
 static Z80EX_BYTE core_mem_read(Z80EX_CONTEXT*, Z80EX_WORD address, int, void* user)
 {
     z80* cpu = static_cast<z80*>(user);
+    const uint8_t* page = cpu->read_page[address >> 11];
+    if (page)
+        return page[address & 0x7FF];
     return cpu->read_byte ? cpu->read_byte(cpu->userdata, address) : 0xFF;
 }
 
@@ -79,6 +82,8 @@ void z80_init(z80* cpu)
     cpu->port_in = nullptr;
     cpu->port_out = nullptr;
     cpu->userdata = nullptr;
+    for (const uint8_t*& page : cpu->read_page)
+        page = nullptr;
     cpu->cyc = 0;
     cpu->effects = 0;
     cpu->int_pending = 0;
@@ -259,22 +264,18 @@ static int close_clean_pass(z80_wait* w, z80* cpu)
     return repeats;
 }
 
-int z80_wait_step(z80_wait* w, z80* cpu, uint16_t pc_before)
+// The end of a pass at the head, or a jump back elsewhere.
+static int __attribute__((noinline)) wait_turn(z80_wait* w, z80* cpu, uint16_t pc_before)
 {
     uint16_t pc = cpu->pc;
-    if (w->watching) {
-        if (w->steps < Z80_WAIT_PASS_STEPS)
-            w->pcs[w->steps] = pc_before;
-        w->steps++;
-        if (pc == w->head) {
-            int repeats = 0;
-            if (cpu->effects == w->effects_at_head && w->steps <= Z80_WAIT_PASS_STEPS)
-                repeats = close_clean_pass(w, cpu);
-            else
-                w->armed = 0;
-            start_pass(w, cpu);
-            return repeats;
-        }
+    if (w->watching && pc == w->head) {
+        int repeats = 0;
+        if (cpu->effects == w->effects_at_head && w->steps <= Z80_WAIT_PASS_STEPS)
+            repeats = close_clean_pass(w, cpu);
+        else
+            w->armed = 0;
+        start_pass(w, cpu);
+        return repeats;
     }
     // A backward jump (or a HALT, which stays put) starts a watch there, unless the pass being
     // watched may still come round: the jump is then an inner loop of it.
@@ -283,6 +284,18 @@ int z80_wait_step(z80_wait* w, z80* cpu, uint16_t pc_before)
          cpu->effects != w->effects_at_head))
         watch_from(w, cpu);
     return 0;
+}
+
+// Most steps go forward inside a pass: they only note where they began.
+int z80_wait_step(z80_wait* w, z80* cpu, uint16_t pc_before)
+{
+    if (w->steps < Z80_WAIT_PASS_STEPS)
+        w->pcs[w->steps] = pc_before;
+    w->steps++;
+    uint16_t pc = cpu->pc;
+    if (pc > pc_before && pc != w->head)
+        return 0;
+    return wait_turn(w, cpu, pc_before);
 }
 
 void z80_wait_skip(z80_wait* w, z80* cpu, uint64_t passes)

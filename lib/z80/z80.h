@@ -37,11 +37,14 @@ struct z80 {
     uint8_t int_pending;        // maskable interrupt request; cleared when the CPU accepts it
     uint8_t nmi_pending;        // set by z80_pulse_nmi, cleared when the NMI is taken
     uint64_t effects;           // memory writes and port accesses since z80_init
+    // Reads the CPU makes directly: when read_page[k] is set, the 2 KB from k * 0x800 read from
+    // those bytes without a call of read_byte, which must then give the same bytes.
+    const uint8_t* read_page[32];
     z80_core* core;
 };
 
-// Power-on registers (PC 0, interrupts off, IM 0); clears the callbacks, userdata, cyc, effects
-// and both requests.
+// Power-on registers (PC 0, interrupts off, IM 0); clears the callbacks, userdata, the read
+// pages, cyc, effects and both requests.
 void z80_init(z80* cpu);
 // One instruction, then at most one interrupt entry; every T-state is added to cyc.
 void z80_step(z80* cpu);

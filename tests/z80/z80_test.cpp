@@ -265,6 +265,21 @@ TEST_F(Z80Test, EffectsCountMemoryWritesAndPortAccesses)
     EXPECT_EQ(cpu.effects, 0u);
 }
 
+TEST_F(Z80Test, ReadPagesAreReadWithoutTheCallback)
+{
+    load("steps");
+    // ld a,0x55 / ld (0x7000),a from a page of its own; memory[] holds the steps program there.
+    static uint8_t page[0x800] = {0x3E, 0x55, 0x32, 0x00, 0x70};
+    cpu.read_page[0] = page;
+    seen_userdata = &cpu;
+    step();
+    step();
+    EXPECT_EQ(memory[0x7000], 0x55);
+    EXPECT_EQ(seen_userdata, nullptr) << "only the write went through a callback";
+    z80_init(&cpu);
+    EXPECT_EQ(cpu.read_page[0], nullptr);
+}
+
 TEST_F(Z80Test, UserdataReachesTheMemoryCallbacks)
 {
     load("steps");
