@@ -36,6 +36,13 @@ static void core_mem_write(Z80EX_CONTEXT*, Z80EX_WORD address, Z80EX_BYTE value,
 {
     z80* cpu = static_cast<z80*>(user);
     cpu->effects++;
+    cpu->writes++;
+    if (cpu->write_log_count < Z80_WRITE_LOG) {
+        cpu->write_log_address[cpu->write_log_count] = address;
+        cpu->write_log_before[cpu->write_log_count] = core_mem_read(nullptr, address, 0, cpu);
+    }
+    if (cpu->write_log_count <= Z80_WRITE_LOG)
+        cpu->write_log_count++;
     if (cpu->write_byte)
         cpu->write_byte(cpu->userdata, address, value);
 }
@@ -86,6 +93,8 @@ void z80_init(z80* cpu)
         page = nullptr;
     cpu->cyc = 0;
     cpu->effects = 0;
+    cpu->writes = 0;
+    cpu->write_log_count = 0;
     cpu->int_pending = 0;
     cpu->nmi_pending = 0;
     mirror_registers(cpu);
@@ -206,13 +215,37 @@ static int pass_fits(z80* cpu, const z80_wait* w, int* enables)
     return 1;
 }
 
-// Starts a pass at the CPU's pc. The registers are taken only at the end of a pass that wrote
-// nothing, so a busy loop costs no register reads.
+// Starts a pass at the CPU's pc. The registers are taken only at the end of a pass that left
+// ports and memory alone, so a busy loop costs no register reads.
 static void start_pass(z80_wait* w, z80* cpu)
 {
     w->steps = 0;
     w->cyc_at_head = cpu->cyc;
     w->effects_at_head = cpu->effects;
+    w->writes_at_head = cpu->writes;
+    cpu->write_log_count = 0;
+}
+
+// The pass so far has touched a port or written more than the log keeps.
+static bool pass_spoilt(const z80_wait* w, const z80* cpu)
+{
+    return cpu->effects - w->effects_at_head != cpu->writes - w->writes_at_head ||
+           cpu->write_log_count > Z80_WRITE_LOG;
+}
+
+// Every byte the pass wrote holds again what it held when the pass began: the first write to
+// each address logged what was there before.
+static bool memory_as_found(z80* cpu)
+{
+    for (int i = 0; i < cpu->write_log_count; i++) {
+        bool first = true;
+        for (int j = 0; j < i && first; j++)
+            first = cpu->write_log_address[j] != cpu->write_log_address[i];
+        if (first && core_mem_read(nullptr, cpu->write_log_address[i], 0, cpu) !=
+                         cpu->write_log_before[i])
+            return false;
+    }
+    return true;
 }
 
 static void watch_from(z80_wait* w, z80* cpu)
@@ -250,6 +283,7 @@ static int close_clean_pass(z80_wait* w, z80* cpu)
         repeats = same_but_refresh(now, w->at_head) && pass_fits(cpu, w, &enables);
         if (repeats) {
             w->pass_cycles = cpu->cyc - w->cyc_at_head;
+            w->pass_writes = cpu->writes - w->writes_at_head;
             w->pass_refresh = static_cast<uint8_t>((now.r - w->at_head.r) & 0x7F);
             w->pass_masked = !now.iff1 && !enables;
             w->misses = 0;
@@ -270,7 +304,7 @@ static int __attribute__((noinline)) wait_turn(z80_wait* w, z80* cpu, uint16_t p
     uint16_t pc = cpu->pc;
     if (w->watching && pc == w->head) {
         int repeats = 0;
-        if (cpu->effects == w->effects_at_head && w->steps <= Z80_WAIT_PASS_STEPS)
+        if (!pass_spoilt(w, cpu) && w->steps <= Z80_WAIT_PASS_STEPS && memory_as_found(cpu))
             repeats = close_clean_pass(w, cpu);
         else
             w->armed = 0;
@@ -281,7 +315,7 @@ static int __attribute__((noinline)) wait_turn(z80_wait* w, z80* cpu, uint16_t p
     // watched may still come round: the jump is then an inner loop of it.
     if (pc <= pc_before &&
         (!w->watching || pc < w->head || w->steps >= Z80_WAIT_PASS_STEPS ||
-         cpu->effects != w->effects_at_head))
+         pass_spoilt(w, cpu)))
         watch_from(w, cpu);
     return 0;
 }
@@ -302,6 +336,8 @@ void z80_wait_skip(z80_wait* w, z80* cpu, uint64_t passes)
 {
     Z80EX_CONTEXT* c = core_of(cpu);
     cpu->cyc += passes * w->pass_cycles;
+    cpu->effects += passes * w->pass_writes;
+    cpu->writes += passes * w->pass_writes;
     uint8_t r = static_cast<uint8_t>((w->at_head.r + passes * w->pass_refresh) & 0x7F);
     z80ex_set_reg(c, regR, r);
     w->at_head.r = static_cast<uint8_t>((w->at_head.r & 0x80) | r);

@@ -24,6 +24,8 @@ typedef void (*z80_port_out_fn)(z80* cpu, uint8_t port, uint8_t value);
 
 struct z80_core; // the z80ex context, opaque to users of the record
 
+enum { Z80_WRITE_LOG = 8 };
+
 struct z80 {
     z80_read_fn read_byte;      // memory read (null reads 0xFF)
     z80_write_fn write_byte;    // memory write (null ignores it)
@@ -37,6 +39,12 @@ struct z80 {
     uint8_t int_pending;        // maskable interrupt request; cleared when the CPU accepts it
     uint8_t nmi_pending;        // set by z80_pulse_nmi, cleared when the NMI is taken
     uint64_t effects;           // memory writes and port accesses since z80_init
+    uint64_t writes;            // the memory writes among them
+    // The first memory writes since the wait watch began its pass: where, and the byte read
+    // there just before (a count past Z80_WRITE_LOG means more writes than were kept).
+    int write_log_count;
+    uint16_t write_log_address[8];
+    uint8_t write_log_before[8];
     // Reads the CPU makes directly: when read_page[k] is set, the 2 KB from k * 0x800 read from
     // those bytes without a call of read_byte, which must then give the same bytes.
     const uint8_t* read_page[32];
@@ -44,7 +52,7 @@ struct z80 {
 };
 
 // Power-on registers (PC 0, interrupts off, IM 0); clears the callbacks, userdata, the read
-// pages, cyc, effects and both requests.
+// pages, cyc, effects, writes and both requests.
 void z80_init(z80* cpu);
 // One instruction, then at most one interrupt entry; every T-state is added to cyc.
 void z80_step(z80* cpu);
@@ -63,11 +71,13 @@ struct z80_regs {
 void z80_get_regs(z80* cpu, z80_regs* out);
 
 // Watch for a repeating pass of a wait loop. A pass runs from a loop head (the target of a
-// backward jump, or a HALT) back to it; it repeats exactly when it wrote no memory, touched no
-// port, left every register but R as it found it and holds no instruction whose result depends
-// on state the registers do not show (BIT n,(HL), which reads the hidden address latch) or that
-// sets R (LD R,A). Memory it read can then change only by a write or a port access made from
-// outside the pass, and the next pass is the same as this one as long as no interrupt is taken.
+// backward jump, or a HALT) back to it; it repeats exactly when it touched no port, left the
+// memory as it found it (no writes, or a few that put back what was there, as a CALL does on the
+// stack), left every register but R as it found it and holds no instruction whose result
+// depends on state the registers do not show (BIT n,(HL), which reads the hidden address latch)
+// or that sets R (LD R,A). Memory it read can then change only by a write or a port access made
+// from outside the pass, and the next pass is the same as this one as long as no interrupt is
+// taken.
 enum { Z80_WAIT_PASS_STEPS = 32 };
 
 struct z80_wait {
@@ -81,7 +91,9 @@ struct z80_wait {
     z80_regs at_head;
     uint64_t cyc_at_head;
     uint64_t effects_at_head;
+    uint64_t writes_at_head;
     uint64_t pass_cycles;                  // the pass just found to repeat: its T-states,
+    uint64_t pass_writes;                  // its memory writes,
     uint8_t pass_refresh;                  // its count of refresh increments
     int pass_masked;                       // 1 when it runs with IFF1 off throughout
 };
@@ -93,9 +105,10 @@ void z80_wait_clear(z80_wait* w);
 // pass_masked describe it), else 0. The instruction bytes of the pass are read again through
 // read_byte, which must have no side effects.
 int z80_wait_step(z80_wait* w, z80* cpu, uint16_t pc_before);
-// Accounts for passes further passes of the loop z80_wait_step has just found: cyc grows by
-// passes x pass_cycles and R moves on as those passes would move it. Every other register, the
-// memory and effects stay as they are, as the passes would leave them.
+// Accounts for that many further passes of the loop z80_wait_step has just found: cyc grows by
+// passes x pass_cycles, effects and writes by passes x pass_writes, and R moves on as those
+// passes would move it. Every other register and the memory stay as they are, as the passes
+// would leave them.
 void z80_wait_skip(z80_wait* w, z80* cpu, uint64_t passes);
 
 #endif

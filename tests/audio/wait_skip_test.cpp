@@ -43,9 +43,9 @@ protected:
         s->moments.push_back(m);
     }
 
-    // Forty video frames: commands at set times (one to wait halted, one to wait with
-    // interrupts off and one to end it, one to stop the timers), and between them catch-ups at
-    // uneven steps, as reply reads of the 68000 would make them.
+    // Forty video frames: commands at set times (to wait halted, with interrupts off, through a
+    // subroutine, to end those waits, to stop the timers), and between them catch-ups at uneven
+    // steps, as reply reads of the 68000 would make them.
     session run(int skip)
     {
         session s;
@@ -58,9 +58,10 @@ protected:
             int64_t offset; // 68000 cycles into the frame
             uint8_t value;
         };
-        const command commands[] = {{2, 1000, 0x01}, {5, 90000, 0x07}, {9, 5, 0x02},
-                                    {14, 150000, 0x09}, {20, 77777, 0x01}, {24, 3000, 0x02},
-                                    {24, 3001, 0x05}, {30, 20000, 0x03}, {34, 100, 0x08}};
+        const command commands[] = {{2, 1000, 0x01},  {5, 90000, 0x07},   {9, 5, 0x02},
+                                    {12, 4444, 0x04}, {14, 150000, 0x09}, {20, 77777, 0x01},
+                                    {24, 3000, 0x02}, {24, 3001, 0x05},   {27, 60000, 0x04},
+                                    {30, 20000, 0x03}, {34, 100, 0x08}};
         uint32_t x = 12345;
         static stereo_frame out[4096];
         for (int f = 0; f < 40; f++) {
@@ -100,7 +101,7 @@ TEST_F(WaitSkip, SkippedWaitsRunAsSteppedOnes)
     // The program really went through its interrupts and waits.
     const moment& end = stepped.moments.back();
     EXPECT_GT(end.ram[0x02] | end.ram[0x03] << 8, 200) << "timer interrupts";
-    EXPECT_EQ(end.ram[0x04], 8) << "NMIs: the two commands written together raise one";
+    EXPECT_EQ(end.ram[0x04], 10) << "NMIs: the two commands written together raise one";
     ASSERT_EQ(stepped.moments.size(), skipped.moments.size());
     for (size_t i = 0; i < stepped.moments.size(); i++) {
         const moment& a = stepped.moments[i];

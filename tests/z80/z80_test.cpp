@@ -335,7 +335,8 @@ uint8_t constant_port(z80*, uint8_t)
 
 enum {
     CASE_POLL, CASE_POLL_DI, CASE_HALT_EI, CASE_SELF_DI, CASE_WRITES, CASE_PORT, CASE_COUNTS,
-    CASE_BIT_HL, CASE_LD_R, CASE_EI_INSIDE, CASE_INDEXED, CASE_NESTED,
+    CASE_BIT_HL, CASE_LD_R, CASE_EI_INSIDE, CASE_INDEXED, CASE_NESTED, CASE_CALLS,
+    CASE_SAME_STORE, CASE_PUSH_POP, CASE_MANY_WRITES,
 };
 
 class Z80Wait : public ::testing::Test {
@@ -409,7 +410,7 @@ TEST_F(Z80Wait, RegistersAreReadWhole)
     EXPECT_EQ(r.int_possible, 1);
 }
 
-// Only a pass that reads memory and leaves every register as it was repeats; its length and
+// Only a pass that leaves memory and every register as it found them repeats; its length and
 // whether interrupts stay off through it are what a skip relies on.
 TEST_F(Z80Wait, RepeatingPassesAreFoundAndOthersAreNot)
 {
@@ -425,7 +426,7 @@ TEST_F(Z80Wait, RepeatingPassesAreFoundAndOthersAreNot)
         {"memory poll, interrupts off", CASE_POLL_DI, true, 13 + 7 + 12, 1},
         {"halt", CASE_HALT_EI, true, 4, 0},
         {"jump to itself", CASE_SELF_DI, true, 12, 1},
-        {"store in the loop", CASE_WRITES, false, 0, 0},
+        {"counter in memory", CASE_WRITES, false, 0, 0},
         {"port read in the loop", CASE_PORT, false, 0, 0},
         {"counting register", CASE_COUNTS, false, 0, 0},
         {"bit n,(hl)", CASE_BIT_HL, false, 0, 0},
@@ -433,6 +434,10 @@ TEST_F(Z80Wait, RepeatingPassesAreFoundAndOthersAreNot)
         {"ei inside the pass", CASE_EI_INSIDE, true, 4 + 4 + 4 + 13 + 4 + 12, 0},
         {"indexed read", CASE_INDEXED, true, 19 + 4 + 12, 1},
         {"delay loop inside the wait", CASE_NESTED, true, 7 + 13 + 13 + 8 + 13 + 4 + 12, 1},
+        {"subroutine call", CASE_CALLS, true, 17 + 13 + 10 + 4 + 12, 1},
+        {"store of what is there", CASE_SAME_STORE, true, 13 + 13 + 4 + 12, 1},
+        {"push and pop", CASE_PUSH_POP, true, 11 + 10 + 13 + 4 + 12, 1},
+        {"more stores than kept", CASE_MANY_WRITES, false, 0, 0},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.text);
@@ -453,8 +458,9 @@ TEST_F(Z80Wait, RepeatingPassesAreFoundAndOthersAreNot)
 // two go on alike once the wait ends by an interrupt or by the memory it polls.
 TEST_F(Z80Wait, SkippedPassesEqualSteppedOnes)
 {
-    const int cases[] = {CASE_POLL, CASE_POLL_DI, CASE_HALT_EI, CASE_SELF_DI, CASE_EI_INSIDE,
-                         CASE_INDEXED, CASE_NESTED};
+    const int cases[] = {CASE_POLL,   CASE_POLL_DI, CASE_HALT_EI,    CASE_SELF_DI,
+                         CASE_EI_INSIDE, CASE_INDEXED, CASE_NESTED,     CASE_CALLS,
+                         CASE_SAME_STORE, CASE_PUSH_POP};
     for (int c : cases) {
         SCOPED_TRACE(c);
         wait_machine* stepped = &machines[0];
@@ -474,6 +480,7 @@ TEST_F(Z80Wait, SkippedPassesEqualSteppedOnes)
             expect_same_regs(a, b, "after the skip");
         }
         EXPECT_EQ(skipped->cpu.effects, stepped->cpu.effects);
+        EXPECT_EQ(skipped->cpu.writes, stepped->cpu.writes);
         // End the wait both ways at once: an interrupt request and the flag raised.
         for (wait_machine* m : {stepped, skipped}) {
             m->cpu.int_pending = 1;

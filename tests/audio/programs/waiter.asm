@@ -1,5 +1,6 @@
-; A sound program that spends its time waiting in the three ways a driver waits: polling RAM with
-; interrupts on, halted, and polling with interrupts off while a timer flag is up. Commands come
+; A sound program that spends its time waiting in the ways a driver waits: polling RAM with
+; interrupts on (directly or through a subroutine), halted, and polling with interrupts off
+; while a timer flag is up. Commands come
 ; by NMI into q_cmd; timer A interrupts every 9,000 cycles, timer B every 36,864.
 ; Both handlers log the registers they interrupted (AF, BC, DE, HL, the return address, R) in a
 ; ring of 12-byte entries, so the log shows the state at every interrupt.
@@ -123,6 +124,8 @@ idle:
 	jr z,masked
 	cp 3
 	jr z,quiet
+	cp 4
+	jr z,called
 	jr idle
 halted:				; 1: wait for the next interrupt halted
 	halt
@@ -135,6 +138,14 @@ masked_wait:
 	jr z,masked_wait
 	ei
 	jr idle
+called:				; 4: wait for the next command through a subroutine
+	call peek
+	or a
+	jr z,called
+	jr idle
+peek:
+	ld a,(q_cmd)
+	ret
 quiet:				; 3: both timers off, then wait for the next command
 	ld a,0x27
 	out (4),a

@@ -32,7 +32,7 @@ irq:
 
 cases:
 	dw poll, poll_di, halt_ei, self_di, writes, port, counts, bit_hl, ld_r, ei_inside
-	dw indexed, nested
+	dw indexed, nested, calls, same_store, push_pop, many_writes
 
 poll:				; 0: a flag in memory, interrupts on
 	ld bc,0x1234
@@ -43,7 +43,7 @@ poll_loop:
 	ld a,(flag)
 	or a
 	jr z,poll_loop
-	jr done
+	jp done
 
 poll_di:			; 1: the same with interrupts off
 	di
@@ -52,45 +52,47 @@ poll_di_loop:
 	ld a,(flag)
 	and 0x80
 	jr z,poll_di_loop
-	jr done
+	jp done
 
 halt_ei:			; 2: HALT, interrupts on
 	ld hl,0x4321
 	ei
 	halt
-	jr done
+	jp done
 
 self_di:			; 3: a jump to itself
 	di
 	jr $
 
-writes:				; 4: a store in the loop
+writes:				; 4: a counter in memory
+	ld hl,0x7001
+writes_loop:
+	inc (hl)
 	ld a,(flag)
-	ld (0x7001),a
 	or a
-	jr z,writes
-	jr done
+	jr z,writes_loop
+	jp done
 
 port:				; 5: a port read in the loop
 	in a,(0x10)
 	ld a,(flag)
 	or a
 	jr z,port
-	jr done
+	jp done
 
 counts:				; 6: a register that counts
 	inc hl
 	ld a,(flag)
 	or a
 	jr z,counts
-	jr done
+	jp done
 
 bit_hl:				; 7: BIT n,(HL)
 	ld hl,flag
 bit_hl_loop:
 	bit 0,(hl)
 	jr z,bit_hl_loop
-	jr done
+	jp done
 
 ld_r:				; 8: LD R,A
 	ld a,0x40
@@ -99,7 +101,7 @@ ld_r_loop:
 	ld a,(flag)
 	or a
 	jr z,ld_r_loop
-	jr done
+	jp done
 
 ei_inside:			; 9: interrupts on for a moment in every pass
 	di
@@ -110,7 +112,7 @@ ei_loop:
 	ld a,(flag)
 	or a
 	jr z,ei_loop
-	jr done
+	jp done
 
 indexed:			; 10: a prefixed read
 	ld ix,flag
@@ -118,7 +120,7 @@ indexed_loop:
 	ld a,(ix+0)
 	or a
 	jr z,indexed_loop
-	jr done
+	jp done
 
 nested:				; 11: a delay loop inside the wait
 	ld b,3
@@ -127,8 +129,51 @@ nested_inner:
 	ld a,(flag)
 	or a
 	jr z,nested
-	jr done
+	jp done
+
+calls:				; 12: the flag read by a subroutine
+	call read_flag
+	or a
+	jr z,calls
+	jp done
+
+same_store:			; 13: a store of what is already there
+	ld (0x7010),a
+	ld a,(flag)
+	or a
+	jr z,same_store
+	jp done
+
+push_pop:			; 14: a register saved on the stack and taken back
+	ld bc,0x0bb0
+push_pop_loop:
+	push bc
+	pop bc
+	ld a,(flag)
+	or a
+	jr z,push_pop_loop
+	jp done
+
+many_writes:			; 15: more stores than the watch keeps, all put back
+	push bc
+	push bc
+	push bc
+	push bc
+	push bc
+	pop bc
+	pop bc
+	pop bc
+	pop bc
+	pop bc
+	ld a,(flag)
+	or a
+	jr z,many_writes
+	jp done
+
+read_flag:
+	ld a,(flag)
+	ret
 
 done:
 	ld (0x7004),a
-	jr done
+	jp done
