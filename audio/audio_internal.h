@@ -77,6 +77,7 @@ static const int64_t YM_TIMER_STOPPED = INT64_MAX;
 extern ym_shadow_regs ym_shadow;
 extern int64_t ym_timer_a_deadline;
 extern int64_t ym_timer_b_deadline;
+extern int64_t ym_timers_fired_at; // audio_clock when a deadline last passed; INT64_MIN for never
 
 class varkas_ym;
 extern varkas_ym* audio_ym;

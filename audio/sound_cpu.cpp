@@ -151,14 +151,24 @@ uint8_t audio_port_in(z80* cpu, uint8_t port)
 {
     switch (port & 0xF) {
     case 0x0:
+        // Without a command pending the read changes nothing; the latch it returns changes
+        // only when the 68000 writes a command, at the end of a catch-up.
+        cpu->pure_read = !audio_command_pending;
         audio_command_pending = 0;
         audio_update_nmi();
         return audio_command;
-    case 0x4: case 0x5: case 0x6: case 0x7:
-        return ym_port_in(port);
+    case 0x4: case 0x5: case 0x6: case 0x7: {
+        // The status and the register shadow change only at a timer deadline or by a write:
+        // a read at which no deadline passed changes nothing. Port 6 makes frames first.
+        int64_t fired = ym_timers_fired_at;
+        uint8_t value = ym_port_in(port);
+        cpu->pure_read = (port & 3) != 2 && ym_timers_fired_at == fired;
+        return value;
+    }
     case 0x8: case 0x9: case 0xA: case 0xB:
         return bank_switch(cpu, port);
     default:
+        cpu->pure_read = 1;
         return 0;
     }
 }
@@ -218,6 +228,7 @@ void audio_reset(void)
     audio_cpu.cyc = 0;
     ym_timer_a_deadline = YM_TIMER_STOPPED;
     ym_timer_b_deadline = YM_TIMER_STOPPED;
+    ym_timers_fired_at = INT64_MIN;
     audio_clock = cpu_state.cycles / 3;
     ym_reset();
     audio_frames_made = audio_clock / YM_CYCLES_PER_FRAME;
@@ -261,9 +272,10 @@ uint8_t audio_read_reply(void)
 // A wait loop seen to repeat is moved on by whole passes, never past the next moment that could
 // end the wait: a timer deadline (its flag may raise the interrupt) or the catch-up target (the
 // 68000 may then write a command or switch the program). Inside those bounds nothing the loop
-// reads can change: it writes nothing, touches no port, and with no interrupt request (or with
-// interrupts off throughout the pass) none is taken, so every skipped pass would have run the
-// same instructions in the same T-states.
+// reads can change: it leaves memory as it found it, reads only ports that change nothing
+// (the command latch with no command pending, the chip's status and shadow) and with no
+// interrupt request (or with interrupts off throughout the pass) none is taken, so every
+// skipped pass would have run the same instructions in the same T-states.
 static void skip_waiting(int64_t target)
 {
     bool requested = (ym_shadow.status & (YM_STATUS_A | YM_STATUS_B)) != 0;
@@ -276,6 +288,10 @@ static void skip_waiting(int64_t target)
         horizon = ym_timer_b_deadline;
     int64_t len = static_cast<int64_t>(audio_wait.pass_cycles);
     if (len <= 0 || audio_clock >= horizon)
+        return;
+    // A pass that read the chip's status or shadow saw the same values throughout only when no
+    // deadline passed since it began.
+    if (audio_wait.pass_pure_reads > 0 && ym_timers_fired_at >= audio_clock - len)
         return;
     // Whole passes whose last step still ends before the horizon.
     int64_t passes = (horizon - 1 - audio_clock) / len;

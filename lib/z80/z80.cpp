@@ -52,11 +52,18 @@ static void core_mem_write(Z80EX_CONTEXT*, Z80EX_WORD address, Z80EX_BYTE value,
 static Z80EX_BYTE core_port_in(Z80EX_CONTEXT*, Z80EX_WORD port, void* user)
 {
     z80* cpu = static_cast<z80*>(user);
-    cpu->effects++;
-    if (!cpu->port_in)
+    if (!cpu->port_in) {
+        cpu->effects++;
         return 0xFF;
+    }
     mirror_registers(cpu);
-    return cpu->port_in(cpu, static_cast<uint8_t>(port));
+    cpu->pure_read = 0;
+    Z80EX_BYTE value = cpu->port_in(cpu, static_cast<uint8_t>(port));
+    if (cpu->pure_read)
+        cpu->pure_reads++;
+    else
+        cpu->effects++;
+    return value;
 }
 
 static void core_port_out(Z80EX_CONTEXT*, Z80EX_WORD port, Z80EX_BYTE value, void* user)
@@ -94,6 +101,8 @@ void z80_init(z80* cpu)
     cpu->cyc = 0;
     cpu->effects = 0;
     cpu->writes = 0;
+    cpu->pure_read = 0;
+    cpu->pure_reads = 0;
     cpu->write_log_count = 0;
     cpu->int_pending = 0;
     cpu->nmi_pending = 0;
@@ -223,6 +232,7 @@ static void start_pass(z80_wait* w, z80* cpu)
     w->cyc_at_head = cpu->cyc;
     w->effects_at_head = cpu->effects;
     w->writes_at_head = cpu->writes;
+    w->pure_reads_at_head = cpu->pure_reads;
     cpu->write_log_count = 0;
 }
 
@@ -284,6 +294,7 @@ static int close_clean_pass(z80_wait* w, z80* cpu)
         if (repeats) {
             w->pass_cycles = cpu->cyc - w->cyc_at_head;
             w->pass_writes = cpu->writes - w->writes_at_head;
+            w->pass_pure_reads = cpu->pure_reads - w->pure_reads_at_head;
             w->pass_refresh = static_cast<uint8_t>((now.r - w->at_head.r) & 0x7F);
             w->pass_masked = !now.iff1 && !enables;
             w->misses = 0;
@@ -338,6 +349,7 @@ void z80_wait_skip(z80_wait* w, z80* cpu, uint64_t passes)
     cpu->cyc += passes * w->pass_cycles;
     cpu->effects += passes * w->pass_writes;
     cpu->writes += passes * w->pass_writes;
+    cpu->pure_reads += passes * w->pass_pure_reads;
     uint8_t r = static_cast<uint8_t>((w->at_head.r + passes * w->pass_refresh) & 0x7F);
     z80ex_set_reg(c, regR, r);
     w->at_head.r = static_cast<uint8_t>((w->at_head.r & 0x80) | r);

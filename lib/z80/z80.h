@@ -38,8 +38,11 @@ struct z80 {
     uint8_t b;
     uint8_t int_pending;        // maskable interrupt request; cleared when the CPU accepts it
     uint8_t nmi_pending;        // set by z80_pulse_nmi, cleared when the NMI is taken
-    uint64_t effects;           // memory writes and port accesses since z80_init
+    uint64_t effects;           // memory writes and port accesses since z80_init, but for
+                                // the port reads counted in pure_reads
     uint64_t writes;            // the memory writes among them
+    uint8_t pure_read;          // set by port_in: this read changed nothing
+    uint64_t pure_reads;        // port reads so marked since z80_init
     // The first memory writes since the wait watch began its pass: where, and the byte read
     // there just before (a count past Z80_WRITE_LOG means more writes than were kept).
     int write_log_count;
@@ -77,7 +80,9 @@ void z80_get_regs(z80* cpu, z80_regs* out);
 // depends on state the registers do not show (BIT n,(HL), which reads the hidden address latch)
 // or that sets R (LD R,A). Memory it read can then change only by a write or a port access made
 // from outside the pass, and the next pass is the same as this one as long as no interrupt is
-// taken.
+// taken. A pass may also read ports whose callback marked the read pure; pass_pure_reads counts
+// them, and the caller must make sure that what they return did not change during the pass and
+// cannot change within the passes it skips.
 enum { Z80_WAIT_PASS_STEPS = 32 };
 
 struct z80_wait {
@@ -92,8 +97,10 @@ struct z80_wait {
     uint64_t cyc_at_head;
     uint64_t effects_at_head;
     uint64_t writes_at_head;
+    uint64_t pure_reads_at_head;
     uint64_t pass_cycles;                  // the pass just found to repeat: its T-states,
     uint64_t pass_writes;                  // its memory writes,
+    uint64_t pass_pure_reads;              // its pure port reads,
     uint8_t pass_refresh;                  // its count of refresh increments
     int pass_masked;                       // 1 when it runs with IFF1 off throughout
 };
@@ -106,7 +113,8 @@ void z80_wait_clear(z80_wait* w);
 // read_byte, which must have no side effects.
 int z80_wait_step(z80_wait* w, z80* cpu, uint16_t pc_before);
 // Accounts for that many further passes of the loop z80_wait_step has just found: cyc grows by
-// passes x pass_cycles, effects and writes by passes x pass_writes, and R moves on as those
+// passes x pass_cycles, effects and writes by passes x pass_writes, pure_reads by passes x
+// pass_pure_reads, and R moves on as those
 // passes would move it. Every other register and the memory stay as they are, as the passes
 // would leave them.
 void z80_wait_skip(z80_wait* w, z80* cpu, uint64_t passes);

@@ -44,8 +44,8 @@ protected:
     }
 
     // Forty video frames: commands at set times (to wait halted, with interrupts off, through a
-    // subroutine, to end those waits, to stop the timers), and between them catch-ups at uneven
-    // steps, as reply reads of the 68000 would make them.
+    // subroutine, on the timer flag, on the latch, to end those waits, to stop the timers), and
+    // between them catch-ups at uneven steps, as reply reads of the 68000 would make them.
     session run(int skip)
     {
         session s;
@@ -58,10 +58,11 @@ protected:
             int64_t offset; // 68000 cycles into the frame
             uint8_t value;
         };
-        const command commands[] = {{2, 1000, 0x01},  {5, 90000, 0x07},   {9, 5, 0x02},
-                                    {12, 4444, 0x04}, {14, 150000, 0x09}, {20, 77777, 0x01},
-                                    {24, 3000, 0x02}, {24, 3001, 0x05},   {27, 60000, 0x04},
-                                    {30, 20000, 0x03}, {34, 100, 0x08}};
+        const command commands[] = {
+            {2, 1000, 0x01},  {5, 90000, 0x07},  {9, 5, 0x02},      {12, 4444, 0x04},
+            {14, 150000, 0x09}, {16, 500, 0x06}, {18, 99999, 0x0A}, {20, 77777, 0x01},
+            {22, 2000, 0x05}, {24, 3000, 0x02},  {24, 3001, 0x05},  {27, 60000, 0x04},
+            {30, 20000, 0x03}, {34, 100, 0x08}};
         uint32_t x = 12345;
         static stereo_frame out[4096];
         for (int f = 0; f < 40; f++) {
@@ -101,7 +102,9 @@ TEST_F(WaitSkip, SkippedWaitsRunAsSteppedOnes)
     // The program really went through its interrupts and waits.
     const moment& end = stepped.moments.back();
     EXPECT_GT(end.ram[0x02] | end.ram[0x03] << 8, 200) << "timer interrupts";
-    EXPECT_EQ(end.ram[0x04], 10) << "NMIs: the two commands written together raise one";
+    // Two commands written together raise one NMI; the one that ends the latch poll raises
+    // none.
+    EXPECT_EQ(end.ram[0x04], 12) << "NMIs";
     ASSERT_EQ(stepped.moments.size(), skipped.moments.size());
     for (size_t i = 0; i < stepped.moments.size(); i++) {
         const moment& a = stepped.moments[i];

@@ -328,15 +328,19 @@ void own_write(void* userdata, uint16_t address, uint8_t value)
     static_cast<wait_machine*>(userdata)->mem[address] = value;
 }
 
-uint8_t constant_port(z80*, uint8_t)
+// Port 0x20 reads 0 and calls the read pure; every other port reads 0x5A.
+uint8_t constant_port(z80* cpu, uint8_t port)
 {
-    return 0x5A;
+    if (port != 0x20)
+        return 0x5A;
+    cpu->pure_read = 1;
+    return 0;
 }
 
 enum {
     CASE_POLL, CASE_POLL_DI, CASE_HALT_EI, CASE_SELF_DI, CASE_WRITES, CASE_PORT, CASE_COUNTS,
     CASE_BIT_HL, CASE_LD_R, CASE_EI_INSIDE, CASE_INDEXED, CASE_NESTED, CASE_CALLS,
-    CASE_SAME_STORE, CASE_PUSH_POP, CASE_MANY_WRITES,
+    CASE_SAME_STORE, CASE_PUSH_POP, CASE_MANY_WRITES, CASE_PURE_PORT,
 };
 
 class Z80Wait : public ::testing::Test {
@@ -420,24 +424,26 @@ TEST_F(Z80Wait, RepeatingPassesAreFoundAndOthersAreNot)
         bool repeats;
         uint64_t cycles;
         int masked;
+        uint64_t pure_reads;
     };
     const row rows[] = {
-        {"memory poll, interrupts on", CASE_POLL, true, 13 + 4 + 12, 0},
-        {"memory poll, interrupts off", CASE_POLL_DI, true, 13 + 7 + 12, 1},
-        {"halt", CASE_HALT_EI, true, 4, 0},
-        {"jump to itself", CASE_SELF_DI, true, 12, 1},
-        {"counter in memory", CASE_WRITES, false, 0, 0},
-        {"port read in the loop", CASE_PORT, false, 0, 0},
-        {"counting register", CASE_COUNTS, false, 0, 0},
-        {"bit n,(hl)", CASE_BIT_HL, false, 0, 0},
-        {"ld r,a", CASE_LD_R, false, 0, 0},
-        {"ei inside the pass", CASE_EI_INSIDE, true, 4 + 4 + 4 + 13 + 4 + 12, 0},
-        {"indexed read", CASE_INDEXED, true, 19 + 4 + 12, 1},
-        {"delay loop inside the wait", CASE_NESTED, true, 7 + 13 + 13 + 8 + 13 + 4 + 12, 1},
-        {"subroutine call", CASE_CALLS, true, 17 + 13 + 10 + 4 + 12, 1},
-        {"store of what is there", CASE_SAME_STORE, true, 13 + 13 + 4 + 12, 1},
-        {"push and pop", CASE_PUSH_POP, true, 11 + 10 + 13 + 4 + 12, 1},
-        {"more stores than kept", CASE_MANY_WRITES, false, 0, 0},
+        {"memory poll, interrupts on", CASE_POLL, true, 13 + 4 + 12, 0, 0},
+        {"memory poll, interrupts off", CASE_POLL_DI, true, 13 + 7 + 12, 1, 0},
+        {"halt", CASE_HALT_EI, true, 4, 0, 0},
+        {"jump to itself", CASE_SELF_DI, true, 12, 1, 0},
+        {"counter in memory", CASE_WRITES, false, 0, 0, 0},
+        {"port read in the loop", CASE_PORT, false, 0, 0, 0},
+        {"counting register", CASE_COUNTS, false, 0, 0, 0},
+        {"bit n,(hl)", CASE_BIT_HL, false, 0, 0, 0},
+        {"ld r,a", CASE_LD_R, false, 0, 0, 0},
+        {"ei inside the pass", CASE_EI_INSIDE, true, 4 + 4 + 4 + 13 + 4 + 12, 0, 0},
+        {"indexed read", CASE_INDEXED, true, 19 + 4 + 12, 1, 0},
+        {"delay loop inside the wait", CASE_NESTED, true, 7 + 13 + 13 + 8 + 13 + 4 + 12, 1, 0},
+        {"subroutine call", CASE_CALLS, true, 17 + 13 + 10 + 4 + 12, 1, 0},
+        {"store of what is there", CASE_SAME_STORE, true, 13 + 13 + 4 + 12, 1, 0},
+        {"push and pop", CASE_PUSH_POP, true, 11 + 10 + 13 + 4 + 12, 1, 0},
+        {"more stores than kept", CASE_MANY_WRITES, false, 0, 0, 0},
+        {"pure port read", CASE_PURE_PORT, true, 11 + 4 + 12, 1, 1},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.text);
@@ -451,6 +457,7 @@ TEST_F(Z80Wait, RepeatingPassesAreFoundAndOthersAreNot)
         EXPECT_LT(found, 40) << "found within a few passes";
         EXPECT_EQ(w.pass_cycles, r.cycles);
         EXPECT_EQ(w.pass_masked, r.masked);
+        EXPECT_EQ(w.pass_pure_reads, r.pure_reads);
     }
 }
 
@@ -460,7 +467,7 @@ TEST_F(Z80Wait, SkippedPassesEqualSteppedOnes)
 {
     const int cases[] = {CASE_POLL,   CASE_POLL_DI, CASE_HALT_EI,    CASE_SELF_DI,
                          CASE_EI_INSIDE, CASE_INDEXED, CASE_NESTED,     CASE_CALLS,
-                         CASE_SAME_STORE, CASE_PUSH_POP};
+                         CASE_SAME_STORE, CASE_PUSH_POP, CASE_PURE_PORT};
     for (int c : cases) {
         SCOPED_TRACE(c);
         wait_machine* stepped = &machines[0];
@@ -481,6 +488,7 @@ TEST_F(Z80Wait, SkippedPassesEqualSteppedOnes)
         }
         EXPECT_EQ(skipped->cpu.effects, stepped->cpu.effects);
         EXPECT_EQ(skipped->cpu.writes, stepped->cpu.writes);
+        EXPECT_EQ(skipped->cpu.pure_reads, stepped->cpu.pure_reads);
         // End the wait both ways at once: an interrupt request and the flag raised.
         for (wait_machine* m : {stepped, skipped}) {
             m->cpu.int_pending = 1;

@@ -1,6 +1,6 @@
 ; A sound program that spends its time waiting in the ways a driver waits: polling RAM with
-; interrupts on (directly or through a subroutine), halted, and polling with interrupts off
-; while a timer flag is up. Commands come
+; interrupts on (directly or through a subroutine), halted, polling RAM with interrupts off
+; while a timer flag is up, polling the chip's timer flags, and polling the command latch. Commands come
 ; by NMI into q_cmd; timer A interrupts every 9,000 cycles, timer B every 36,864.
 ; Both handlers log the registers they interrupted (AF, BC, DE, HL, the return address, R) in a
 ; ring of 12-byte entries, so the log shows the state at every interrupt.
@@ -126,6 +126,10 @@ idle:
 	jr z,quiet
 	cp 4
 	jr z,called
+	cp 5
+	jr z,flags
+	cp 6
+	jr z,latch
 	jr idle
 halted:				; 1: wait for the next interrupt halted
 	halt
@@ -146,6 +150,23 @@ called:				; 4: wait for the next command through a subroutine
 peek:
 	ld a,(q_cmd)
 	ret
+flags:				; 5: interrupts off until timer A's flag rises
+	di
+flags_wait:
+	in a,(4)
+	and 1
+	jr z,flags_wait
+	ei
+	jr idle
+latch:				; 6: the NMI off, the latch polled until a new command is in it
+	out (0x18),a
+latch_wait:
+	in a,(0)
+	cp 6
+	jr z,latch_wait
+	ld (q_cmd),a
+	out (0x08),a
+	jr idle
 quiet:				; 3: both timers off, then wait for the next command
 	ld a,0x27
 	out (4),a

@@ -32,7 +32,7 @@ irq:
 
 cases:
 	dw poll, poll_di, halt_ei, self_di, writes, port, counts, bit_hl, ld_r, ei_inside
-	dw indexed, nested, calls, same_store, push_pop, many_writes
+	dw indexed, nested, calls, same_store, push_pop, many_writes, pure_port
 
 poll:				; 0: a flag in memory, interrupts on
 	ld bc,0x1234
@@ -168,6 +168,12 @@ many_writes:			; 15: more stores than the watch keeps, all put back
 	ld a,(flag)
 	or a
 	jr z,many_writes
+	jp done
+
+pure_port:			; 16: a port read its device calls pure
+	in a,(0x20)
+	or a
+	jr z,pure_port
 	jp done
 
 read_flag:
