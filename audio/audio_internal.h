@@ -30,6 +30,11 @@ extern int audio_nmi_line;
 extern int64_t audio_clock;
 extern int audio_trace;
 extern int audio_trace_commands;
+// The watch for a wait loop of the sound program, and whether catch-up moves such a loop on
+// without running it (1, the default; 0 steps through every pass, to compare the two).
+extern z80_wait audio_wait;
+extern int audio_skip_waits;
+extern int64_t audio_skipped_cycles; // Z80 cycles moved on without running, since start-up
 
 void audio_update_nmi(void);
 uint8_t audio_mem_read(void* userdata, uint16_t address);
@@ -72,6 +77,7 @@ static const int64_t YM_TIMER_STOPPED = INT64_MAX;
 extern ym_shadow_regs ym_shadow;
 extern int64_t ym_timer_a_deadline;
 extern int64_t ym_timer_b_deadline;
+extern int64_t ym_timers_fired_at; // audio_clock when a deadline last passed; INT64_MIN for never
 
 class varkas_ym;
 extern varkas_ym* audio_ym;

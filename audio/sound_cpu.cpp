@@ -25,6 +25,9 @@ int audio_nmi_line;
 int64_t audio_clock;
 int audio_trace;
 int audio_trace_commands;
+z80_wait audio_wait;
+int audio_skip_waits = 1;
+int64_t audio_skipped_cycles;
 
 enum { TRACE_COMMAND_LINES = 400 };
 
@@ -76,6 +79,39 @@ uint8_t audio_mem_read(void*, uint16_t address)
     return rom_byte(rom, size, offset);
 }
 
+// The CPU's direct reads: every 2 KB page that audio_mem_read would read from one unbroken run
+// of ROM bytes (or from the RAM) points at them; a page whose bytes wrap round the end of a ROM
+// of odd size, and every page of a missing ROM, is left to audio_mem_read.
+static const uint8_t* direct_page(const uint8_t* rom, uint32_t size, uint32_t offset)
+{
+    if (size == 0)
+        return nullptr;
+    uint32_t start = (size & (size - 1)) == 0 ? offset & (size - 1) : offset % size;
+    return start + 0x800 <= size ? rom + start : nullptr;
+}
+
+static void map_window_pages(int w)
+{
+    uint32_t size;
+    const uint8_t* rom = current_rom(&size);
+    uint32_t bank_mask = size == 0 ? 0 : (size - 1) & 0x3FFFF;
+    uint32_t first = bank_window_base[w] >> 11;
+    for (uint32_t k = 0; k < bank_window_size[w] >> 11; k++)
+        audio_cpu.read_page[first + k] =
+            direct_page(rom, size, k * 0x800 + (audio_bank_offset[w] & bank_mask));
+}
+
+static void map_pages(void)
+{
+    uint32_t size;
+    const uint8_t* rom = current_rom(&size);
+    for (uint32_t k = 0; k < 16; k++)
+        audio_cpu.read_page[k] = direct_page(rom, size, k * 0x800);
+    for (int w = 0; w < 4; w++)
+        map_window_pages(w);
+    audio_cpu.read_page[31] = audio_ram;
+}
+
 void audio_mem_write(void*, uint16_t address, uint8_t value)
 {
     if (address >= 0xF800)
@@ -99,6 +135,7 @@ static uint8_t bank_switch(z80* cpu, uint8_t port)
     uint8_t opcode = audio_mem_read(nullptr, static_cast<uint16_t>(cpu->pc - 2));
     uint8_t high = opcode == 0xDB ? cpu->a : cpu->b;
     audio_bank_offset[w] = high * bank_window_size[w];
+    map_window_pages(w);
     if (audio_trace)
         std::fprintf(stderr, "[audio] bank w=%d high=%02X raw=%05X frame=%lld\n", w, high,
                      audio_bank_offset[w], trace_frame());
@@ -114,14 +151,24 @@ uint8_t audio_port_in(z80* cpu, uint8_t port)
 {
     switch (port & 0xF) {
     case 0x0:
+        // Without a command pending the read changes nothing; the latch it returns changes
+        // only when the 68000 writes a command, at the end of a catch-up.
+        cpu->pure_read = !audio_command_pending;
         audio_command_pending = 0;
         audio_update_nmi();
         return audio_command;
-    case 0x4: case 0x5: case 0x6: case 0x7:
-        return ym_port_in(port);
+    case 0x4: case 0x5: case 0x6: case 0x7: {
+        // The status and the register shadow change only at a timer deadline or by a write:
+        // a read at which no deadline passed changes nothing. Port 6 makes frames first.
+        int64_t fired = ym_timers_fired_at;
+        uint8_t value = ym_port_in(port);
+        cpu->pure_read = (port & 3) != 2 && ym_timers_fired_at == fired;
+        return value;
+    }
     case 0x8: case 0x9: case 0xA: case 0xB:
         return bank_switch(cpu, port);
     default:
+        cpu->pure_read = 1;
         return 0;
     }
 }
@@ -170,6 +217,7 @@ void audio_reset(void)
     audio_cpu.write_byte = audio_mem_write;
     audio_cpu.port_in = audio_port_in;
     audio_cpu.port_out = audio_port_out;
+    z80_wait_clear(&audio_wait);
     std::memset(audio_ram, 0, sizeof audio_ram);
     for (int w = 0; w < 4; w++)
         audio_bank_offset[w] = bank_window_base[w];
@@ -180,6 +228,7 @@ void audio_reset(void)
     audio_cpu.cyc = 0;
     ym_timer_a_deadline = YM_TIMER_STOPPED;
     ym_timer_b_deadline = YM_TIMER_STOPPED;
+    ym_timers_fired_at = INT64_MIN;
     audio_clock = cpu_state.cycles / 3;
     ym_reset();
     audio_frames_made = audio_clock / YM_CYCLES_PER_FRAME;
@@ -220,6 +269,39 @@ uint8_t audio_read_reply(void)
     return audio_reply;
 }
 
+// A wait loop seen to repeat is moved on by whole passes, never past the next moment that could
+// end the wait: a timer deadline (its flag may raise the interrupt) or the catch-up target (the
+// 68000 may then write a command or switch the program). Inside those bounds nothing the loop
+// reads can change: it leaves memory as it found it, reads only ports that change nothing
+// (the command latch with no command pending, the chip's status and shadow) and with no
+// interrupt request (or with interrupts off throughout the pass) none is taken, so every
+// skipped pass would have run the same instructions in the same T-states.
+static void skip_waiting(int64_t target)
+{
+    bool requested = (ym_shadow.status & (YM_STATUS_A | YM_STATUS_B)) != 0;
+    if (requested && !audio_wait.pass_masked)
+        return;
+    int64_t horizon = target;
+    if (ym_timer_a_deadline < horizon)
+        horizon = ym_timer_a_deadline;
+    if (ym_timer_b_deadline < horizon)
+        horizon = ym_timer_b_deadline;
+    int64_t len = static_cast<int64_t>(audio_wait.pass_cycles);
+    if (len <= 0 || audio_clock >= horizon)
+        return;
+    // A pass that read the chip's status or shadow saw the same values throughout only when no
+    // deadline passed since it began.
+    if (audio_wait.pass_pure_reads > 0 && ym_timers_fired_at >= audio_clock - len)
+        return;
+    // Whole passes whose last step still ends before the horizon.
+    int64_t passes = (horizon - 1 - audio_clock) / len;
+    if (passes <= 0)
+        return;
+    z80_wait_skip(&audio_wait, &audio_cpu, static_cast<uint64_t>(passes));
+    audio_clock += passes * len;
+    audio_skipped_cycles += passes * len;
+}
+
 // Runs whole Z80 instructions until the sound clock reaches the 68000's time. The maskable
 // interrupt is a level: a raised timer flag requests it before every instruction. The timers
 // move on after every instruction so that an overflow interrupts at the right instruction.
@@ -228,13 +310,19 @@ void audio_catch_up(void)
     int64_t target = cpu_state.cycles / 3;
     if (audio_clock >= target)
         return;
+    // The latches, the program, the banks or the RAM may have changed since the last catch-up.
+    z80_wait_clear(&audio_wait);
+    map_pages();
     do {
         audio_cpu.int_pending = (ym_shadow.status & (YM_STATUS_A | YM_STATUS_B)) != 0;
         uint64_t before = audio_cpu.cyc;
+        uint16_t pc = audio_cpu.pc;
         z80_step(&audio_cpu);
         audio_clock += static_cast<int64_t>(audio_cpu.cyc - before);
         if (audio_clock >= ym_timer_a_deadline || audio_clock >= ym_timer_b_deadline)
             ym_update_timers();
+        if (audio_skip_waits && z80_wait_step(&audio_wait, &audio_cpu, pc))
+            skip_waiting(target);
     } while (audio_clock < target);
 }
 

@@ -43,6 +43,7 @@ uint8_t varkas_ym::ymfm_external_read(ymfm::access_class type, uint32_t address)
 ym_shadow_regs ym_shadow;
 int64_t ym_timer_a_deadline = YM_TIMER_STOPPED;
 int64_t ym_timer_b_deadline = YM_TIMER_STOPPED;
+int64_t ym_timers_fired_at = INT64_MIN;
 varkas_ym* audio_ym;
 
 void ym_create(const uint8_t* const sample_roms[8], const size_t sample_sizes[8], int count)
@@ -112,6 +113,8 @@ int64_t ym_timer_b_period(void)
 // whether an overflow raises the flag. The period is read afresh at every overflow.
 void ym_update_timers(void)
 {
+    if (audio_clock >= ym_timer_a_deadline || audio_clock >= ym_timer_b_deadline)
+        ym_timers_fired_at = audio_clock;
     while (audio_clock >= ym_timer_a_deadline) {
         if (ym_shadow.last_reg27 & YM_CTRL_FLAG_A)
             ym_shadow.status |= YM_STATUS_A;

@@ -1,6 +1,7 @@
 // Cost of the sound side per video frame for a busy sound program: the whole frame (Z80 and
 // chip), the Z80 alone (the same run with no chip object, so frames are made silent at no cost),
-// and the chip alone rendering one frame's 939 stereo frames.
+// and the chip alone rendering one frame's 939 stereo frames. Then the demo game's driver
+// playing its music, Z80 side alone, with its waits skipped and with every pass stepped.
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -60,6 +61,64 @@ static double run_frames(int frames, uint64_t* z80_cycles)
     return s;
 }
 
+// The demo driver's music for frames video frames from a fresh start, one reply read a third
+// into each frame and the end of the frame; returns seconds.
+static double run_driver(int frames, int skip, uint64_t* z80_cycles, int64_t* skipped)
+{
+    static stereo_frame out[4096];
+    audio_skip_waits = skip;
+    cpu_state.cycles = 0;
+    audio_select_rom(1);
+    audio_reset();
+    audio_select_rom(0);
+    int64_t skipped0 = audio_skipped_cycles;
+    for (int f = 0; f < 5; f++) {
+        cpu_state.cycles += AUDIO_CYCLES_PER_FRAME_68K;
+        audio_end_frame(out, 4096);
+    }
+    audio_write_command(0x02);
+    uint64_t cyc0 = audio_cpu.cyc;
+    auto t0 = std::chrono::steady_clock::now();
+    for (int f = 0; f < frames; f++) {
+        cpu_state.cycles += AUDIO_CYCLES_PER_FRAME_68K / 3;
+        audio_read_reply();
+        cpu_state.cycles += AUDIO_CYCLES_PER_FRAME_68K - AUDIO_CYCLES_PER_FRAME_68K / 3;
+        audio_catch_up();
+        audio_end_frame(out, 4096);
+    }
+    double s = seconds_since(t0);
+    *z80_cycles = audio_cpu.cyc - cyc0;
+    *skipped = audio_skipped_cycles - skipped0;
+    audio_skip_waits = 1;
+    return s;
+}
+
+static void bench_driver(int frames)
+{
+    std::vector<uint8_t> game = read_file(std::string(AUDIO_BENCH_DEMO_ROMS) + "/qd-m1.bin");
+    std::vector<uint8_t> system = read_file(std::string(AUDIO_BENCH_DEMO_ROMS) + "/vksnd.bin");
+    if (game.empty() || system.size() < AUDIO_SYSTEM_ROM_BYTES) {
+        std::printf("demo driver: qd-m1.bin or vksnd.bin not found in %s\n", AUDIO_BENCH_DEMO_ROMS);
+        return;
+    }
+    const uint8_t* roms[8] = {};
+    const size_t sizes[8] = {};
+    cpu_state.cycles = 0;
+    audio_init(game.data(), game.size(), system.data(), roms, sizes, 0);
+    varkas_ym* chip = audio_ym;
+    audio_ym = nullptr; // the Z80 side alone
+    uint64_t cycles_fast = 0, cycles_slow = 0;
+    int64_t skipped_fast = 0, skipped_slow = 0;
+    double fast = run_driver(frames, 1, &cycles_fast, &skipped_fast);
+    double slow = run_driver(frames, 0, &cycles_slow, &skipped_slow);
+    audio_ym = chip;
+    std::printf("demo driver playing music, Z80 side alone, %d video frames\n", frames);
+    std::printf("  waits skipped            %8.1f us/frame  (%.1f%% of the Z80 cycles skipped)\n",
+                fast * 1e6 / frames, 100.0 * double(skipped_fast) / double(cycles_fast));
+    std::printf("  every pass stepped       %8.1f us/frame\n", slow * 1e6 / frames);
+    std::printf("  same Z80 cycles          %s\n", cycles_fast == cycles_slow ? "yes" : "NO");
+}
+
 int main(int argc, char** argv)
 {
     int frames = argc > 1 ? std::atoi(argv[1]) : 1200;
@@ -109,5 +168,6 @@ int main(int argc, char** argv)
     std::printf("  Z80, bus and timers      %8.1f us/frame\n", per_z80);
     std::printf("  chip (whole minus Z80)   %8.1f us/frame\n", per_full - per_z80);
     std::printf("  chip alone, 939 frames   %8.1f us/frame\n", per_chip);
+    bench_driver(frames);
     return cycles_z80 == cycles_full ? 0 : 2;
 }

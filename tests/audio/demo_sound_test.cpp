@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -242,6 +243,65 @@ TEST_F(DemoSound, ShotAndVoicePlayTheEncodedSamples)
         EXPECT_GT(best_correlation(reference, r.spacing), 0.95);
     }
     EXPECT_NE(ym_read(2) & 0x80, 0) << "the voice reached its end address";
+}
+
+// The game's driver through music and every effect, with its waits skipped and with every pass
+// stepped through: the same cycles, registers and RAM after every catch-up, the same samples.
+TEST_F(DemoSound, SkippingWaitsChangesNeitherTheDriverNorTheSound)
+{
+    struct snapshot {
+        int64_t clock;
+        uint64_t cyc;
+        z80_regs regs;
+        uint8_t ram[2048];
+    };
+    const uint8_t commands[] = {0x02, 0x10, 0x11, 0x12, 0x13, 0x03, 0x02};
+    std::vector<snapshot> seen[2];
+    std::vector<stereo_frame> sound[2];
+    int64_t skipped[2];
+    for (int skip = 0; skip < 2; skip++) {
+        audio_skip_waits = skip;
+        boot(true);
+        int64_t skipped0 = audio_skipped_cycles;
+        uint32_t x = 99;
+        for (int f = 0; f < 140; f++) {
+            if (f % 20 == 0)
+                audio_write_command(commands[f / 20]);
+            int64_t end = cpu_state.cycles + 202752;
+            while (cpu_state.cycles < end) {
+                x = x * 1103515245u + 12345u;
+                cpu_state.cycles += 1 + (x >> 16) % 40000;
+                if (cpu_state.cycles > end)
+                    cpu_state.cycles = end;
+                audio_read_reply();
+                snapshot s;
+                s.clock = audio_clock;
+                s.cyc = audio_cpu.cyc;
+                z80_get_regs(&audio_cpu, &s.regs);
+                std::memcpy(s.ram, audio_ram, sizeof s.ram);
+                seen[skip].push_back(s);
+            }
+            static stereo_frame out[4096];
+            size_t k = audio_end_frame(out, 4096);
+            sound[skip].insert(sound[skip].end(), out, out + k);
+        }
+        skipped[skip] = audio_skipped_cycles - skipped0;
+    }
+    audio_skip_waits = 1;
+    EXPECT_EQ(skipped[0], 0);
+    EXPECT_GT(skipped[1], 100 * 67584) << "the driver idles most of the time";
+    ASSERT_EQ(seen[0].size(), seen[1].size());
+    for (size_t i = 0; i < seen[0].size(); i++) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(seen[0][i].clock, seen[1][i].clock);
+        ASSERT_EQ(seen[0][i].cyc, seen[1][i].cyc);
+        ASSERT_EQ(std::memcmp(&seen[0][i].regs, &seen[1][i].regs, sizeof(z80_regs)), 0);
+        ASSERT_EQ(std::memcmp(seen[0][i].ram, seen[1][i].ram, 2048), 0);
+    }
+    ASSERT_EQ(sound[0].size(), sound[1].size());
+    EXPECT_EQ(std::memcmp(sound[0].data(), sound[1].data(), sound[0].size() * sizeof(stereo_frame)), 0);
+    heard = sound[0];
+    EXPECT_GT(rms(), 300.0) << "there was sound to compare";
 }
 
 } // namespace

@@ -84,10 +84,12 @@ protected:
     std::vector<uint8_t> sample_a;
     std::vector<uint8_t> sample_b;
 
-    // Starts the sound side at 68000 cycle 0 with the mailbox program in both ROMs.
-    void start(size_t game_size = 0x40000, bool system_mapped = false)
+    // Starts the sound side at 68000 cycle 0 with the program (by default the mailbox) in both
+    // ROMs.
+    void start(size_t game_size = 0x40000, bool system_mapped = false,
+               const char* program_name = "mailbox")
     {
-        std::vector<uint8_t> program = read_program("mailbox");
+        std::vector<uint8_t> program = read_program(program_name);
         ASSERT_FALSE(program.empty());
         game = make_rom(game_size, program, 1);
         system = make_rom(AUDIO_SYSTEM_ROM_BYTES, program, 2);

@@ -173,6 +173,50 @@ TEST_F(SoundCpu, RomSmallerThanTheMapRepeats)
         EXPECT_EQ(audio_mem_read(nullptr, r.address), game[r.rom_offset]) << std::hex << r.address;
 }
 
+// The pages the CPU reads directly show the bytes the memory map shows, whatever the ROM's size
+// and the banks; a page that would wrap round the end of the ROM is left to the map.
+TEST_F(SoundCpu, DirectReadPagesShowWhatTheMapShows)
+{
+    struct row {
+        const char* text;
+        size_t game_size; // 0 maps the system program
+        uint8_t request;
+        uint8_t arg1, arg2;
+        int direct_at_least; // pages read directly
+    };
+    const row rows[] = {
+        {"256 KB, window 3 at bank 2", 0x40000, REQ_BANK_A_0B, 0x02, 0, 32},
+        {"64 KB, window 2 at bank 0x1F", 0x10000, REQ_BANK_A_0A, 0x1F, 0, 32},
+        {"24 KB, window 3 at bank 1", 0x6000, REQ_BANK_A_0B, 0x01, 0, 32},
+        {"a little over 24 KB, window 3 at bank 1", 0x6123, REQ_BANK_A_0B, 0x01, 0, 8},
+        {"a little over 192 KB, window 0 at bank 0x7F", 0x30010, REQ_BANK_A_08, 0x7F, 0, 24},
+        {"system, window 1 via BC", 0, REQ_BANK_C, 0x2F, 0x09, 32},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.text);
+        start(r.game_size ? r.game_size : 0x40000, r.game_size == 0);
+        request(r.request, r.arg1, r.arg2);
+        int direct = 0;
+        for (int page = 0; page < 32; page++)
+            direct += audio_cpu.read_page[page] != nullptr;
+        EXPECT_GE(direct, r.direct_at_least);
+        for (uint32_t a = 0; a < 0x10000; a++) {
+            const uint8_t* page = audio_cpu.read_page[a >> 11];
+            uint16_t address = static_cast<uint16_t>(a);
+            if (page && page[a & 0x7FF] != audio_mem_read(nullptr, address)) {
+                ADD_FAILURE() << std::hex << a;
+                break;
+            }
+        }
+    }
+    // Without a game program only the RAM is read directly.
+    start(0);
+    run_z80(1000);
+    for (int page = 0; page < 31; page++)
+        EXPECT_EQ(audio_cpu.read_page[page], nullptr) << page;
+    EXPECT_EQ(audio_cpu.read_page[31], audio_ram);
+}
+
 TEST_F(SoundCpu, BankPortsReadZero)
 {
     start();
