@@ -251,10 +251,15 @@ int runtime_main(int argc, char** argv, const game_descriptor* game, const nativ
     memset(&last, 0, sizeof last);
     host_output_frame(framebuffer, &last);
     profile_report();
-    if (options.misses_path)
-        profile_write_misses(options.misses_path);
+    // A list that could not be written whole is left as it was; the run then ends with status
+    // 1 so that a script driving the translator does not take the old list for the new one.
+    status = 0;
+    if (options.misses_path && profile_write_misses(options.misses_path) != 0) {
+        fprintf(stderr, "error: cannot write %s\n", options.misses_path);
+        status = 1;
+    }
     host_close();
     video_free();
     audio_shutdown();
-    return 0;
+    return status;
 }

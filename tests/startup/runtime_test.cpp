@@ -36,6 +36,7 @@ int quit_at_call = -1;                  // host_output_frame returns 0 on this c
 int host_open_result = 0, wav_open_result = 0, video_init_result = 0;
 uint8_t host_p1 = 0;                    // what the host reports for player 1 every frame
 int png_result = 0;
+int misses_result = 0;                  // what profile_write_misses returns
 size_t exec_entry_count = 99;
 int exec_interp_only = -1;
 // Runs, lines drawn and the vertical blank of one frame appear in frame_calls as one entry.
@@ -50,7 +51,7 @@ void reset()
     png_paths.clear(); frame_calls.clear(); base_at_run.clear(); rom_first_bytes.clear();
     sysrom = nullptr;
     quit_at_call = -1; host_open_result = wav_open_result = video_init_result = 0;
-    host_p1 = 0; png_result = 0; exec_entry_count = 99; exec_interp_only = -1;
+    host_p1 = 0; png_result = 0; misses_result = 0; exec_entry_count = 99; exec_interp_only = -1;
 }
 } // namespace fake
 
@@ -146,7 +147,7 @@ void profile_report(void) { fake::log.push_back("profile_report"); }
 int profile_write_misses(const char* path)
 {
     fake::log.push_back(std::string("profile_write_misses ") + path);
-    return -1;
+    return fake::misses_result;
 }
 int host_open(const char* title, int scale, int fullscreen, int headless, const char* record)
 {
@@ -495,6 +496,21 @@ TEST_F(RuntimeTest, MissingSampleRomEndsStartUpAfterTheReadersMessage)
     unlink((dir + "/v2.bin").c_str());
     EXPECT_EQ(run({}), 1);
     EXPECT_EQ(err, "error: cannot open " + dir + "/v2.bin\n");
+}
+
+TEST_F(RuntimeTest, AMissesListNotWrittenEndsTheRunWithStatusOne)
+{
+    fake::misses_result = -1;
+    EXPECT_EQ(run({"--frames", "1", "--dump-misses", "/nonexistent/m.txt"}), 1);
+    EXPECT_EQ(err, "[quillon] testgame: 0 recompiled entry points, interpreter only\n"
+                   "error: cannot write /nonexistent/m.txt\n");
+    // The end of run still closes everything.
+    std::vector<std::string> tail(fake::log.end() - 5, fake::log.end());
+    EXPECT_EQ(tail, (std::vector<std::string>{"profile_report", "profile_write_misses /nonexistent/m.txt",
+                                              "host_close", "video_free", "audio_shutdown"}));
+    SetUp();
+    EXPECT_EQ(run({"--frames", "1", "--dump-misses", "m.txt"}), 0);
+    EXPECT_EQ(err, "[quillon] testgame: 0 recompiled entry points, interpreter only\n");
 }
 
 TEST_F(RuntimeTest, WatchdogKickRearmsFromTheCurrentCycle)
