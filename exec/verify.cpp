@@ -45,9 +45,17 @@ static void note_interp_access(uint8_t is_write, int size, uint32_t a, uint32_t 
     verify_interp_count += 1;
 }
 
+// The bus ignores bit 0 of a word address (a long is two word accesses), and the native log
+// holds what the bus saw; the interpreter hands its callbacks the address as the instruction
+// formed it, so word accesses are compared with bit 0 dropped.
+static uint32_t bus_address(uint32_t address, int size)
+{
+    return address & (size == 1 ? 0xFFFFFFu : 0xFFFFFEu);
+}
+
 uint32_t verify_read(uint32_t address, int size)
 {
-    uint32_t a = address & 0xFFFFFFu;
+    uint32_t a = bus_address(address, size);
     note_interp_access(0, size, a, 0);
     if (verify_log_pos < verify_log_count) {
         const bus_log_entry* e = &verify_log[verify_log_pos];
@@ -73,7 +81,7 @@ uint32_t verify_read(uint32_t address, int size)
 
 void verify_write(uint32_t address, int size, uint32_t value)
 {
-    uint32_t a = address & 0xFFFFFFu;
+    uint32_t a = bus_address(address, size);
     note_interp_access(1, size, a, value);
     if (verify_log_pos < verify_log_count) {
         const bus_log_entry* e = &verify_log[verify_log_pos];

@@ -416,6 +416,39 @@ TEST_F(ExecVerify, FirstAccessDifferenceIsDescribedAndKept)
     }
 }
 
+TEST_F(ExecVerify, WordAndLongAccessesAtOddAddressesMatchTheBusWords)
+{
+    // What the bus logged for MOVE.W (A0),D0, MOVE.L D1,(A0) and MOVE.B (A0),D2 with A0 odd.
+    bus_log_entry log[] = {
+        {0, 2, 0x100002, 0xBEEF},
+        {1, 2, 0x100002, 0x1234},
+        {1, 2, 0x100004, 0x5678},
+        {0, 1, 0x100003, 0xEF},
+    };
+    verify_log = log;
+    verify_log_count = 4;
+    verify_log_pos = 0;
+    verify_bus_mismatch = 0;
+    verify_interp_count = 0;
+    verify_replaying = 1;
+    EXPECT_EQ(m68k_read_memory_16(0x100003), 0xBEEFu);
+    m68k_write_memory_32(0x01100003, 0x12345678);
+    EXPECT_EQ(m68k_read_memory_8(0x100003), 0xEFu);
+    verify_replaying = 0;
+    EXPECT_EQ(verify_bus_mismatch, 0) << verify_bus_message;
+    EXPECT_EQ(verify_log_pos, 4u);
+    EXPECT_EQ(verify_interp_log[2].address, 0x100004u);
+
+    // A byte access keeps bit 0.
+    bus_log_entry byte_log[] = {{0, 1, 0x100002, 0x12}};
+    verify_log = byte_log;
+    verify_log_count = 1;
+    verify_log_pos = 0;
+    EXPECT_EQ(verify_read(0x100003, 1), 0u);
+    EXPECT_EQ(std::string(verify_bus_message),
+              "interpreter read8 $100003 where native did read8 $100002");
+}
+
 TEST_F(ExecVerify, RegisterLinesComeInTheirOrder)
 {
     cpu_regs native{}, interp{};
