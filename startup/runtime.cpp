@@ -144,8 +144,15 @@ static int start_up(int argc, char** argv, const game_descriptor* game,
         return 1;
     io_init(1);
     if (video_init(roms.sprites, game->sprite_size, roms.fix, roms.fix_size, roms.system_fix,
-                   roms.zoom, game->fix_bank_type) != 0)
+                   roms.zoom, game->fix_bank_type) != 0) {
+        // Only a decoded fix-tile table can fail to be allocated: the game's, or after it the
+        // system's.
+        int game_fix = video_fix_tiles == nullptr;
+        fprintf(stderr, "error: not enough memory to decode the fix tiles of %s/%s\n",
+                game_fix ? options.rom_path : options.bios_path,
+                game_fix ? game->fix_rom : "vkfix.bin");
         return 1;
+    }
     free(roms.sprites);
     roms.sprites = nullptr;
     if (audio_init(roms.sound, roms.sound_size, roms.system_sound, roms.samples,

@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "audio/audio.h"
 #include "bus/bus.h"
 #include "bus/io.h"
@@ -76,6 +79,9 @@ void io_set_inputs(const input_state* in)
     fake::latched.push_back(*in);
     fake::frame_calls.push_back("io_set_inputs");
 }
+uint8_t* video_fix_tiles;
+uint8_t* video_system_fix_tiles;
+uint8_t fix_table_byte;
 int video_init(const uint8_t* sprites, uint64_t sprite_length, const uint8_t* fix,
                uint64_t fix_length, const uint8_t* system_fix, const uint8_t* zoom,
                uint32_t fix_bank_type)
@@ -84,6 +90,9 @@ int video_init(const uint8_t* sprites, uint64_t sprite_length, const uint8_t* fi
                                  {sprites[0], sprites[1], fix[0], system_fix[0], zoom[0]});
     fake::log.push_back("video_init " + std::to_string(sprite_length) + " " +
                         std::to_string(fix_length) + " " + std::to_string(fix_bank_type));
+    // -1 leaves the game's table missing, -2 the system's.
+    video_fix_tiles = fake::video_init_result == -1 ? nullptr : &fix_table_byte;
+    video_system_fix_tiles = fake::video_init_result == 0 ? &fix_table_byte : nullptr;
     return fake::video_init_result;
 }
 void video_chip_reset(void) { fake::log.push_back("video_chip_reset"); }
@@ -458,6 +467,30 @@ TEST_F(RuntimeTest, StartUpFailuresAndTheirStatuses)
     SetUp();
     fake::video_init_result = -1;
     EXPECT_EQ(run({}), 1);
+}
+
+TEST_F(RuntimeTest, AFixTileTableThatCannotBeHadNamesItsFile)
+{
+    fake::video_init_result = -1;
+    EXPECT_EQ(run({"--bios-path", dir + "/"}), 1);
+    EXPECT_EQ(err, "error: not enough memory to decode the fix tiles of " + dir + "/s1.bin\n");
+    SetUp();
+    fake::video_init_result = -2;
+    EXPECT_EQ(run({"--bios-path", dir + "/"}), 1);
+    EXPECT_EQ(err, "error: not enough memory to decode the fix tiles of " + dir + "//vkfix.bin\n");
+}
+
+TEST_F(RuntimeTest, EveryRefusedSampleRomIsNamed)
+{
+    // A directory in place of the first sample ROM; then one of 2 GiB.
+    unlink((dir + "/v1.bin").c_str());
+    ASSERT_EQ(mkdir((dir + "/v1.bin").c_str(), 0700), 0);
+    EXPECT_EQ(run({}), 1);
+    EXPECT_EQ(err, "error: cannot open " + dir + "/v1.bin\n");
+    SetUp();
+    ASSERT_EQ(truncate((dir + "/v2.bin").c_str(), 0x80000000), 0); // 2 GiB, sparse
+    EXPECT_EQ(run({}), 1);
+    EXPECT_EQ(err, "error: " + dir + "/v2.bin is larger than 2147483647 bytes\n");
 }
 
 TEST_F(RuntimeTest, MissingRomFilesAreAllReportedThenOneLine)
