@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+const char* options_default_rom_path = "roms";
+
 static const char* const usage_lines[] = {
     "  --rom-path DIR        game ROM files (default: roms)\n",
     "  --bios-path DIR       system ROM files (default: the ROM path)\n",
@@ -114,7 +116,7 @@ static bool takes_value(option_kind kind)
 int options_parse(int argc, char** argv, run_options* out)
 {
     memset(out, 0, sizeof *out);
-    out->rom_path = "roms";
+    out->rom_path = options_default_rom_path;
     out->bios_file = "vksys.bin";
     out->scale = 3;
     out->frames = -1;
