@@ -38,6 +38,7 @@ const uint8_t* sysrom = nullptr;        // the system ROM handed to bus_map_init
 int quit_at_call = -1;                  // host_output_frame returns 0 on this call (0-based)
 int host_open_result = 0, wav_open_result = 0, video_init_result = 0;
 uint8_t host_p1 = 0;                    // what the host reports for player 1 every frame
+uint8_t host_select2 = 0;               // and for player 2's select
 int png_result = 0;
 int misses_result = 0;                  // what profile_write_misses returns
 size_t exec_entry_count = 99;
@@ -54,7 +55,7 @@ void reset()
     png_paths.clear(); frame_calls.clear(); base_at_run.clear(); rom_first_bytes.clear();
     sysrom = nullptr;
     quit_at_call = -1; host_open_result = wav_open_result = video_init_result = 0;
-    host_p1 = 0; png_result = 0; misses_result = 0; exec_entry_count = 99; exec_interp_only = -1;
+    host_p1 = 0; host_select2 = 0; png_result = 0; misses_result = 0; exec_entry_count = 99; exec_interp_only = -1;
 }
 } // namespace fake
 
@@ -179,6 +180,7 @@ int host_output_frame(const uint32_t* frame, input_state* in)
     fake::pictures.push_back(frame);
     fake::frame_calls.push_back("host_output_frame");
     in->p1 = fake::host_p1;
+    in->select2 = fake::host_select2;
     return call == fake::quit_at_call ? 0 : 1;
 }
 void host_close(void) { fake::log.push_back("host_close"); }
@@ -408,6 +410,32 @@ TEST_F(RuntimeTest, ScriptEventsAreOredIntoTheHostInput)
     EXPECT_EQ(fake::latched[2].start2, 1);
     EXPECT_EQ(fake::latched[3].start2, 1);
     EXPECT_EQ(fake::latched[3].p1, INPUT_UP);
+}
+
+TEST_F(RuntimeTest, EachScriptButtonReachesItsOwnFieldAndSelect2StaysTheHosts)
+{
+    // The latched record of frame 0 holds exactly the button named, in its own field; no
+    // button sets select2.
+    struct { const char* name; size_t field; uint8_t value; } cases[] = {
+        {"d", 0, 0x80}, {"p2up", 1, 0x01}, {"start", 2, 1}, {"start2", 3, 1},
+        {"select", 4, 1}, {"coin", 6, 1}, {"coin2", 7, 1}, {"service", 8, 1}, {"test", 9, 1},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        write_file(dir + "/script.txt", std::string("0 ") + c.name + "\n");
+        ASSERT_EQ(run({"--frames", "1", "--input", dir + "/script.txt"}), 0) << err;
+        ASSERT_EQ(fake::latched.size(), 1u);
+        uint8_t expected[10] = {};
+        expected[c.field] = c.value;
+        EXPECT_EQ(memcmp(&fake::latched[0], expected, 10), 0) << c.name;
+    }
+    // What the host reports for select2 goes through beside the script's select.
+    SetUp();
+    fake::host_select2 = 1;
+    write_file(dir + "/script.txt", "0 select\n");
+    ASSERT_EQ(run({"--frames", "1", "--input", dir + "/script.txt"}), 0) << err;
+    EXPECT_EQ(fake::latched[0].select1, 1);
+    EXPECT_EQ(fake::latched[0].select2, 1);
 }
 
 TEST_F(RuntimeTest, ScriptRangesCoverTheirFramesOnly)
