@@ -1,8 +1,15 @@
 // Where the interpreter stood in for native code: a profile of the interpreter runs keyed by
 // their start address, the misses list of entry points without a routine, the end-of-run
 // reports, and the merge of the misses into the list file the translator reads.
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "exec/exec_internal.h"
 #include "exec/profile.h"
@@ -122,46 +129,120 @@ static int miss_array_append(miss_array* list, uint32_t value)
     return 0;
 }
 
+// Opens an existing list for reading. Only a regular file is read: a directory, a FIFO or a
+// device (which could block or never end) is refused with -2; a file that does not exist, or
+// cannot be opened, gives null and -1. O_NONBLOCK keeps the open of a FIFO from waiting for a
+// writer.
+static std::FILE* open_listed_file(const char* path, int* refused)
+{
+    *refused = 0;
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        *refused = 1;
+        return nullptr;
+    }
+    std::FILE* f = fdopen(fd, "r");
+    if (f == nullptr)
+        close(fd);
+    return f;
+}
+
 // Each line (a longer one arrives in 63-character pieces) is parsed as a hexadecimal number,
-// with leading white space, a sign and a 0x prefix allowed; a line holding none is dropped.
-// A file that cannot be opened contributes nothing.
+// with leading white space, a sign and a 0x prefix allowed; a line holding none is dropped, and
+// so is a number that does not fit in 32 bits (it is no address, and cutting it down would
+// make it one). A file that does not exist contributes nothing; one that is not a regular file
+// is refused with -1.
 static int read_misses_file(const char* path, miss_array* list)
 {
-    std::FILE* f = std::fopen(path, "r");
+    int refused = 0;
+    std::FILE* f = open_listed_file(path, &refused);
     if (f == nullptr)
-        return 0;
+        return refused ? -1 : 0;
     char line[MISSES_LINE_BYTES];
     int result = 0;
     while (result == 0 && std::fgets(line, sizeof line, f) != nullptr) {
         char* end = nullptr;
-        unsigned long value = std::strtoul(line, &end, 16);
-        if (end != line)
+        errno = 0;
+        unsigned long long value = std::strtoull(line, &end, 16);
+        if (end != line && errno == 0 && value <= 0xFFFFFFFFull)
             result = miss_array_append(list, static_cast<uint32_t>(value));
     }
     std::fclose(f);
     return result;
 }
 
-// Writes the sorted list without duplicates; returns the number of lines written, or -1 when
-// the file cannot be opened.
-static long write_misses_file(const char* path, const miss_array* list)
+// The mode the new list takes: the old file's, or what a newly created file would get.
+static mode_t list_file_mode(const char* path)
 {
-    std::FILE* f = std::fopen(path, "w");
-    if (f == nullptr)
-        return -1;
-    long lines = 0;
+    struct stat st;
+    if (stat(path, &st) == 0)
+        return st.st_mode & 07777;
+    mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
+}
+
+static int write_sorted_lines(std::FILE* f, const miss_array* list, size_t* lines)
+{
     for (size_t i = 0; i < list->count; i++) {
         if (i > 0 && list->values[i] == list->values[i - 1])
             continue;
-        std::fprintf(f, "%06X\n", list->values[i]);
-        lines++;
+        if (std::fprintf(f, "%06X\n", list->values[i]) < 0)
+            return -1;
+        *lines += 1;
     }
-    std::fclose(f);
-    return lines;
+    return std::fflush(f) == 0 && !std::ferror(f) ? 0 : -1;
 }
 
-// Returns 0, or -1 when the file cannot be written. When memory for the merge runs out the
-// file is left untouched and -1 is returned too: a partial merge would lose listed entries.
+// Writes the sorted list without duplicates into a new file beside path and renames it over
+// path only when every write, the flush to the disk and the close succeeded; otherwise the new
+// file is removed and the old list stays whole. Returns the number of lines written, or -1.
+// SIGXFSZ is ignored meanwhile so that a file-size limit fails the write instead of ending
+// the process with the list half written.
+static long write_misses_file(const char* path, const miss_array* list)
+{
+    size_t length = std::strlen(path);
+    char* temp = static_cast<char*>(std::malloc(length + sizeof ".XXXXXX"));
+    if (temp == nullptr)
+        return -1;
+    std::memcpy(temp, path, length);
+    std::memcpy(temp + length, ".XXXXXX", sizeof ".XXXXXX");
+    mode_t mode = list_file_mode(path);
+    int fd = mkstemp(temp);
+    if (fd < 0) {
+        std::free(temp);
+        return -1;
+    }
+    struct sigaction ignore = {}, old_xfsz = {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGXFSZ, &ignore, &old_xfsz);
+
+    size_t lines = 0;
+    int ok = fchmod(fd, mode) == 0;
+    std::FILE* f = ok ? fdopen(fd, "w") : nullptr;
+    if (f == nullptr) {
+        close(fd);
+        ok = 0;
+    } else {
+        ok = write_sorted_lines(f, list, &lines) == 0 && fsync(fileno(f)) == 0;
+        ok = std::fclose(f) == 0 && ok;
+    }
+    ok = ok && std::rename(temp, path) == 0;
+    if (!ok)
+        unlink(temp);
+    sigaction(SIGXFSZ, &old_xfsz, nullptr);
+    std::free(temp);
+    return ok ? static_cast<long>(lines) : -1;
+}
+
+// Returns 0, or -1 when the file cannot be written or is not a regular file. When memory for
+// the merge runs out the file is left untouched and -1 is returned too: a partial merge would
+// lose listed entries.
 int profile_write_misses(const char* path)
 {
     miss_array list;

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+const char* options_default_rom_path = "roms";
+
 static const char* const usage_lines[] = {
     "  --rom-path DIR        game ROM files (default: roms)\n",
     "  --bios-path DIR       system ROM files (default: the ROM path)\n",
@@ -61,6 +63,19 @@ static const option_row option_table[] = {
     {"-h", OPT_HELP, 0},
 };
 
+// A frame number as atol reads it (leading white space, a sign, decimal digits up to the first
+// other character, 0 without digits), held at the largest or smallest 32-bit value when the
+// number lies beyond them instead of wrapping into a small one.
+static int32_t frame_number(const char* text)
+{
+    long value = strtol(text, nullptr, 10); // itself held at LONG_MAX or LONG_MIN
+    if (value > INT32_MAX)
+        return INT32_MAX;
+    if (value < INT32_MIN)
+        return INT32_MIN;
+    return (int32_t)value;
+}
+
 // Applies one matched option; returns how many arguments it used, or 0 for a command-line error.
 static int apply_option(const option_row* row, const char* value, run_options* out)
 {
@@ -73,8 +88,7 @@ static int apply_option(const option_row* row, const char* value, run_options* o
         *(const char**)(base + row->offset) = value;
         return 2;
     case OPT_FRAMES:
-        // atol's result is cut to the field's 32 bits; out-of-range values are not detected.
-        out->frames = (int32_t)atol(value);
+        out->frames = frame_number(value);
         return 2;
     case OPT_SCALE:
         out->scale = atoi(value);
@@ -84,7 +98,7 @@ static int apply_option(const option_row* row, const char* value, run_options* o
         if (!colon || out->screenshot_count >= 64)
             return 0;
         screenshot_request* r = &out->screenshots[out->screenshot_count++];
-        r->frame = (int32_t)atol(value);
+        r->frame = frame_number(value);
         r->path = colon + 1;
         return 2;
     }
@@ -102,7 +116,7 @@ static bool takes_value(option_kind kind)
 int options_parse(int argc, char** argv, run_options* out)
 {
     memset(out, 0, sizeof *out);
-    out->rom_path = "roms";
+    out->rom_path = options_default_rom_path;
     out->bios_file = "vksys.bin";
     out->scale = 3;
     out->frames = -1;

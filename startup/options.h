@@ -28,6 +28,10 @@ struct run_options {
     int screenshot_count;
 };
 
+// The ROM path used when --rom-path is not given: "roms", unless a program that carries its
+// own ROM set points it there before main runs.
+extern const char* options_default_rom_path;
+
 int options_parse(int argc, char** argv, run_options* out);
 void options_print_usage(const char* program_name);
 

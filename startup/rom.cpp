@@ -2,12 +2,17 @@
 // interleaving file pairs, and the byte swap of low-byte-first words.
 #include "startup/rom.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 // Files are sized through a signed 32-bit position; anything of 2 GiB or more is refused.
-static const long ROM_MAX_FILE = 0x7FFFFFFF;  // the largest size that is read
+int64_t rom_max_file_size = 0x7FFFFFFF;
 
 // Joins dir and name with "/" into buf; a path that does not fit is refused (it could name
 // another file if cut short).
@@ -17,6 +22,38 @@ static int join_path(char* buf, size_t size, const char* dir, const char* name)
     return (n < 0 || (size_t)n >= size) ? -1 : 0;
 }
 
+// Opens path for reading only when it is a regular file, and gives its size: a directory
+// cannot be read, and a FIFO or a device could block start-up or never end. O_NONBLOCK keeps
+// the open of a FIFO from waiting for a writer.
+static int open_regular_file(const char* path, int64_t* length)
+{
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return -1;
+    }
+    *length = (int64_t)st.st_size;
+    return fd;
+}
+
+// Reads length bytes; a file that ends early or fails to read gives -1.
+static int read_whole(int fd, unsigned char* buffer, size_t length)
+{
+    size_t got = 0;
+    while (got < length) {
+        ssize_t n = read(fd, buffer + got, length - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return -1;
+        got += (size_t)n;
+    }
+    return 0;
+}
+
 unsigned char* rom_read_file(const char* dir, const char* name, size_t* size)
 {
     char path[1024];
@@ -24,30 +61,27 @@ unsigned char* rom_read_file(const char* dir, const char* name, size_t* size)
         fprintf(stderr, "error: cannot open %s/%s\n", dir, name);
         return nullptr;
     }
-    FILE* f = fopen(path, "rb");
-    if (!f) {
+    int64_t length = 0;
+    int fd = open_regular_file(path, &length);
+    if (fd < 0) {
         fprintf(stderr, "error: cannot open %s\n", path);
         return nullptr;
     }
-    long length = -1;
-    if (fseek(f, 0, SEEK_END) == 0)
-        length = ftell(f);
-    if (length < 0 || length > ROM_MAX_FILE || fseek(f, 0, SEEK_SET) != 0) {
-        fclose(f);
+    if (length > rom_max_file_size) {
+        fprintf(stderr, "error: %s is larger than %lld bytes\n", path,
+                (long long)rom_max_file_size);
+        close(fd);
         return nullptr;
     }
     // One spare byte so that an empty file still gets a buffer of its own.
     unsigned char* buffer = (unsigned char*)malloc((size_t)length + 1);
-    if (!buffer) {
-        fclose(f);
-        return nullptr;
-    }
-    size_t got = fread(buffer, 1, (size_t)length, f);
-    fclose(f);
-    if (got != (size_t)length) {
+    if (!buffer || read_whole(fd, buffer, (size_t)length) != 0) {
+        fprintf(stderr, "error: cannot read %s\n", path);
         free(buffer);
+        close(fd);
         return nullptr;
     }
+    close(fd);
     *size = (size_t)length;
     return buffer;
 }

@@ -31,6 +31,10 @@ struct game_descriptor {
     uint32_t fix_bank_type;
 };
 
+// The largest file rom_read_file reads (2 GiB - 1: the size is a signed 32-bit value); larger
+// files are refused with a message. Tests lower it to reach the limit with small files.
+extern int64_t rom_max_file_size;
+
 unsigned char* rom_read_file(const char* dir, const char* name, size_t* size);
 unsigned char* rom_load_program(const char* rom_dir, const game_descriptor* game);
 unsigned char* rom_load_sprites(const char* rom_dir, const game_descriptor* game);

@@ -144,8 +144,15 @@ static int start_up(int argc, char** argv, const game_descriptor* game,
         return 1;
     io_init(1);
     if (video_init(roms.sprites, game->sprite_size, roms.fix, roms.fix_size, roms.system_fix,
-                   roms.zoom, game->fix_bank_type) != 0)
+                   roms.zoom, game->fix_bank_type) != 0) {
+        // Only a decoded fix-tile table can fail to be allocated: the game's, or after it the
+        // system's.
+        int game_fix = video_fix_tiles == nullptr;
+        fprintf(stderr, "error: not enough memory to decode the fix tiles of %s/%s\n",
+                game_fix ? options.rom_path : options.bios_path,
+                game_fix ? game->fix_rom : "vkfix.bin");
         return 1;
+    }
     free(roms.sprites);
     roms.sprites = nullptr;
     if (audio_init(roms.sound, roms.sound_size, roms.system_sound, roms.samples,
@@ -251,10 +258,15 @@ int runtime_main(int argc, char** argv, const game_descriptor* game, const nativ
     memset(&last, 0, sizeof last);
     host_output_frame(framebuffer, &last);
     profile_report();
-    if (options.misses_path)
-        profile_write_misses(options.misses_path);
+    // A list that could not be written whole is left as it was; the run then ends with status
+    // 1 so that a script driving the translator does not take the old list for the new one.
+    status = 0;
+    if (options.misses_path && profile_write_misses(options.misses_path) != 0) {
+        fprintf(stderr, "error: cannot write %s\n", options.misses_path);
+        status = 1;
+    }
     host_close();
     video_free();
     audio_shutdown();
-    return 0;
+    return status;
 }

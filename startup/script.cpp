@@ -7,6 +7,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 script_event* script_events = nullptr;
 int script_event_count = 0;
 static int script_event_capacity = 0;
@@ -78,9 +82,36 @@ static const char* parse_buttons(char* word, input_state* buttons)
     return nullptr;
 }
 
+// Opens path for reading only when it is a regular file: a directory would read as an empty
+// script, and a FIFO or a device could block start-up or never end. O_NONBLOCK keeps the open
+// of a FIFO from waiting for a writer.
+static FILE* open_regular_file(const char* path)
+{
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    struct stat st;
+    FILE* f = nullptr;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
+        f = fdopen(fd, "r");
+    if (!f)
+        close(fd);
+    return f;
+}
+
+// A frame number read as a long, held at the 32-bit limits instead of wrapping.
+static int32_t frame_number(long value)
+{
+    if (value > INT32_MAX)
+        return INT32_MAX;
+    if (value < INT32_MIN)
+        return INT32_MIN;
+    return (int32_t)value;
+}
+
 int script_load(const char* path)
 {
-    FILE* f = fopen(path, "r");
+    FILE* f = open_regular_file(path);
     if (!f) {
         fprintf(stderr, "error: cannot open %s\n", path);
         return -1;
@@ -89,17 +120,21 @@ int script_load(const char* path)
     int line = 0;
     while (fgets(piece, sizeof piece, f)) {
         line++;
-        char* hash = strchr(piece, '#');
+        // An editor may start the file with a UTF-8 byte-order mark; it is no part of the line.
+        char* text = piece;
+        if (line == 1 && memcmp(piece, "\xEF\xBB\xBF", 3) == 0)
+            text += 3;
+        char* hash = strchr(text, '#');
         if (hash)
             *hash = '\0';
         long first = 0, last = 0;
         char word[200];
         script_event e;
-        if (sscanf(piece, "%ld-%ld %199s", &first, &last, word) == 3) {
-            e.first_frame = (int32_t)first;
-            e.last_frame = (int32_t)last;
-        } else if (sscanf(piece, "%ld %199s", &first, word) == 2) {
-            e.first_frame = (int32_t)first;
+        if (sscanf(text, "%ld-%ld %199s", &first, &last, word) == 3) {
+            e.first_frame = frame_number(first);
+            e.last_frame = frame_number(last);
+        } else if (sscanf(text, "%ld %199s", &first, word) == 2) {
+            e.first_frame = frame_number(first);
             int64_t end = (int64_t)e.first_frame + 5;
             e.last_frame = end > INT32_MAX ? INT32_MAX : (int32_t)end;
         } else {

@@ -1,8 +1,12 @@
 // The profile, the misses list and its file, and the end-of-run report lines.
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <dirent.h>
 #include <fstream>
 #include <sstream>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "exec/profile.h"
@@ -249,6 +253,94 @@ TEST_F(ExecProfile, MergeGrowsPastItsFirstRoomAndRunsOutOfNothing)
     ASSERT_EQ(out.size(), 10002u * 7);
     EXPECT_EQ(out.substr(0, 14), "000100\n01B1E2\n");
     EXPECT_EQ(out.substr(out.size() - 14), "020000\n0FFFFE\n");
+}
+
+// The names in the folder of path that begin with its file name: the list and anything
+// written beside it.
+std::vector<std::string> files_beside(const std::string& path)
+{
+    std::string folder = path.substr(0, path.rfind('/'));
+    std::string base = path.substr(path.rfind('/') + 1);
+    std::vector<std::string> names;
+    DIR* d = opendir(folder.c_str());
+    while (d != nullptr) {
+        dirent* e = readdir(d);
+        if (e == nullptr)
+            break;
+        if (std::string(e->d_name).rfind(base, 0) == 0)
+            names.push_back(e->d_name);
+    }
+    if (d != nullptr)
+        closedir(d);
+    return names;
+}
+
+// Under a file-size limit of 8 KB the 3,000-line list cannot be written; run in a child.
+int merge_under_size_limit(const char* path)
+{
+    rlimit limit;
+    limit.rlim_cur = limit.rlim_max = 8192;
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+        return 10;
+    for (uint32_t i = 0; i < 3000; i++)
+        profile_record_miss(0x1000 + 2 * i);
+    return profile_write_misses(path) == -1 ? 0 : 1;
+}
+
+TEST_F(ExecProfile, AListThatCannotBeWrittenWholeLeavesTheOldOneAndNothingBeside)
+{
+    write_file("000400\n000500\n");
+    chmod(path.c_str(), 0640);
+    EXPECT_EXIT(exit(merge_under_size_limit(path.c_str())), testing::ExitedWithCode(0), "^$");
+    EXPECT_EQ(read_file(), "000400\n000500\n");
+    std::string base = path.substr(path.rfind('/') + 1);
+    EXPECT_EQ(files_beside(path), std::vector<std::string>{base});
+    // A list that is written replaces the old one and keeps its permissions.
+    profile_record_miss(0x000600);
+    int result = -2;
+    EXPECT_EQ(merge(&result), "[exec] 1 new entry points; " + path + " now lists 3\n");
+    EXPECT_EQ(read_file(), "000400\n000500\n000600\n");
+    struct stat st;
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(files_beside(path), std::vector<std::string>{base});
+}
+
+TEST_F(ExecProfile, OnlyARegularFileIsMergedInto)
+{
+    std::string fifo = path + ".fifo", folder = path + ".dir";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    profile_record_miss(0x000500);
+    // Neither the FIFO (no writer: opening it for reading must not wait) nor a device that
+    // never ends nor a directory is read or replaced.
+    for (const std::string& p : {fifo, folder, std::string("/dev/zero"), std::string("/dev/full")}) {
+        struct stat before;
+        ASSERT_EQ(stat(p.c_str(), &before), 0) << p;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(profile_write_misses(p.c_str()), -1) << p;
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << p;
+        struct stat after;
+        ASSERT_EQ(stat(p.c_str(), &after), 0) << p;
+        EXPECT_EQ(after.st_mode & S_IFMT, before.st_mode & S_IFMT) << p;
+        EXPECT_EQ(after.st_rdev, before.st_rdev) << p;
+    }
+    EXPECT_EQ(files_beside(fifo), std::vector<std::string>{fifo.substr(fifo.rfind('/') + 1)});
+    unlink(fifo.c_str());
+    rmdir(folder.c_str());
+}
+
+TEST_F(ExecProfile, ListedNumbersPast32BitsAreNotAddresses)
+{
+    write_file("100000000\n"          // 2^32: would become 0 if cut to 32 bits
+               "FFFFFFFF\n"           // the largest that fits
+               "10000000000000500\n"  // past 64 bits
+               "-1\n"
+               "+0x000700\n");
+    profile_record_miss(0x000600);
+    int result = -2;
+    EXPECT_EQ(merge(&result), "[exec] 1 new entry points; " + path + " now lists 3\n");
+    EXPECT_EQ(read_file(), "000600\n000700\nFFFFFFFF\n");
 }
 
 } // namespace

@@ -37,17 +37,10 @@ struct vec_case {
     int cycles = 0;
 };
 
-std::string shared_dir()
-{
-    const char *env = std::getenv("QUILLON_SHARED_DIR");
-    if (env && *env)
-        return env;
-    return QUILLON_SHARED_DIR;
-}
-
+// The vector subset is kept in the repository, so a fresh clone tests with it.
 std::string vector_dir()
 {
-    return shared_dir() + "/testdata/m68000";
+    return QUILLON_TEST_SOURCE_DIR "/tests/data/m68000";
 }
 
 void parse_state(std::istringstream &in, vec_state *s)

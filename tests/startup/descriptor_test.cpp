@@ -12,43 +12,6 @@
 
 namespace {
 
-TEST(DescriptorTest, NamesSizesAndFiles)
-{
-    const game_descriptor& g = built_in_game;
-    EXPECT_STREQ(g.short_name, "tessaroc");
-    EXPECT_STREQ(g.title, "Tessaroc Gatewardens");
-    EXPECT_EQ(g.program_size, 0x300000u);
-    EXPECT_EQ(g.sprite_size, 0x2000000u);
-    EXPECT_STREQ(g.fix_rom, "tsr-s1.bin");
-    EXPECT_STREQ(g.sound_rom, "tsr-m1.bin");
-    EXPECT_EQ(g.fix_bank_type, 0u);
-    EXPECT_EQ(entry_count, 0u);
-}
-
-TEST(DescriptorTest, ProgramLayoutSpritePairsAndSamplesThenZeroRows)
-{
-    const game_descriptor& g = built_in_game;
-    struct { const char* file; uint32_t file_offset, dest_offset, length, byteswap; } layout[8] = {
-        {"tsr-p1.bin", 0, 0, 0x100000, 1},
-        {"tsr-p2.bin", 0, 0x100000, 0x200000, 1},
-    };
-    const char* pairs[8][2] = {{"tsr-c1.bin", "tsr-c2.bin"}, {"tsr-c3.bin", "tsr-c4.bin"},
-                               {"tsr-c5.bin", "tsr-c6.bin"}, {"tsr-c7.bin", "tsr-c8.bin"}};
-    const char* samples[8] = {"tsr-v1.bin", "tsr-v2.bin"};
-    auto same = [](const char* a, const char* b) { return a && b ? strcmp(a, b) == 0 : a == b; };
-    for (int i = 0; i < 8; i++) {
-        const program_rom_entry& e = g.program_roms[i];
-        EXPECT_TRUE(same(e.file, layout[i].file)) << i;
-        EXPECT_EQ(e.file_offset, layout[i].file_offset) << i;
-        EXPECT_EQ(e.dest_offset, layout[i].dest_offset) << i;
-        EXPECT_EQ(e.length, layout[i].length) << i;
-        EXPECT_EQ(e.byteswap, layout[i].byteswap) << i;
-        EXPECT_TRUE(same(g.sprite_roms[i].even_file, pairs[i][0])) << i;
-        EXPECT_TRUE(same(g.sprite_roms[i].odd_file, pairs[i][1])) << i;
-        EXPECT_TRUE(same(g.sample_roms[i], samples[i])) << i;
-    }
-}
-
 class DescriptorRomTest : public testing::Test {
 protected:
     void SetUp() override { dir = make_temp_dir(); }
@@ -98,6 +61,56 @@ TEST_F(DescriptorRomTest, EightSpriteFilesOfFourMegabytesFillTheRegion)
         EXPECT_EQ(err, "");
         free(region);
     }
+}
+
+// Byte i of a file named n: recognisable by file and position.
+unsigned char marker(int n, size_t i)
+{
+    return (unsigned char)(n * 37 + i * 7 + (i >> 9));
+}
+
+std::vector<unsigned char> marked(int n, size_t size)
+{
+    std::vector<unsigned char> v(size);
+    for (size_t i = 0; i < size; i++)
+        v[i] = marker(n, i);
+    return v;
+}
+
+TEST_F(DescriptorRomTest, ProgramFilesFillTheThreeMegabytesLowByteFirstInOrder)
+{
+    write_bytes(dir + "/tsr-p1.bin", marked(1, 0x100000));
+    write_bytes(dir + "/tsr-p2.bin", marked(2, 0x200000));
+    unsigned char* region = quiet([&] { return rom_load_program(dir.c_str(), &built_in_game); });
+    ASSERT_NE(region, nullptr) << err;
+    // The 68000 sees tsr-p1.bin at 0 and tsr-p2.bin behind it, each word's bytes swapped.
+    struct { size_t at; int file; size_t offset; } cases[] = {
+        {0, 1, 1}, {1, 1, 0}, {0x1234, 1, 0x1235}, {0xFFFFF, 1, 0xFFFFE},
+        {0x100000, 2, 1}, {0x100001, 2, 0}, {0x2FFFFE, 2, 0x1FFFFF}, {0x2FFFFF, 2, 0x1FFFFE},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(region[c.at], marker(c.file, c.offset)) << std::hex << c.at;
+    free(region);
+}
+
+TEST_F(DescriptorRomTest, SpriteFilesInterleaveOddAfterEvenInPairOrder)
+{
+    // Small equal pairs load back to back from the start of the region.
+    const size_t size = 0x1000;
+    for (int n = 1; n <= 8; n++)
+        write_bytes(dir + "/tsr-c" + std::to_string(n) + ".bin", marked(n, size));
+    unsigned char* region = quiet([&] { return rom_load_sprites(dir.c_str(), &built_in_game); });
+    ASSERT_NE(region, nullptr) << err;
+    for (int pair = 0; pair < 4; pair++) {
+        const unsigned char* part = region + 2 * size * pair;
+        for (size_t j : {(size_t)0, (size_t)1, (size_t)0x7FF, size - 1}) {
+            EXPECT_EQ(part[2 * j], marker(2 * pair + 1, j)) << pair << " " << j;
+            EXPECT_EQ(part[2 * j + 1], marker(2 * pair + 2, j)) << pair << " " << j;
+        }
+    }
+    EXPECT_EQ(region[8 * size], 0);
+    EXPECT_EQ(region[0x2000000 - 1], 0); // the region is the full 32 MB, its rest zero
+    free(region);
 }
 
 } // namespace

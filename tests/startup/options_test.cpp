@@ -132,6 +132,25 @@ TEST(OptionsTest, NumericConversionsFollowAtolAndAtoi)
     }
 }
 
+TEST(OptionsTest, FrameNumbersBeyond32BitsStopAtTheLargestInsteadOfWrapping)
+{
+    struct { const char* value; int32_t frame; } cases[] = {
+        {"2147483647", INT32_MAX},
+        {"2147483648", INT32_MAX},
+        {"3000000000", INT32_MAX},           // would wrap to a negative count: no limit
+        {"4294967297", INT32_MAX},           // would wrap to 1
+        {"99999999999999999999999", INT32_MAX},
+        {"-2147483648", INT32_MIN},
+        {"-4294967297", INT32_MIN},          // would wrap to -1
+    };
+    for (const auto& c : cases) {
+        parsed p = parse({"--frames", c.value, "--screenshot", std::string(c.value) + ":s.png"});
+        ASSERT_EQ(p.result, 0) << c.value;
+        EXPECT_EQ(p.options.frames, c.frame) << c.value;
+        EXPECT_EQ(p.options.screenshots[0].frame, c.frame) << c.value;
+    }
+}
+
 TEST(OptionsTest, ScreenshotForms)
 {
     struct { const char* value; int32_t frame; const char* path; } cases[] = {

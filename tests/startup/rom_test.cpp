@@ -103,26 +103,56 @@ TEST_F(RomTest, JoinedPathsUpTo1023CharactersAreOpened)
     EXPECT_EQ(err, "error: cannot open " + deep + "/" + longer + "\n");
 }
 
-TEST_F(RomTest, FilesOfTwoGibibytesOrMoreAreRefusedSilently)
+TEST_F(RomTest, FilesUpToTheSizeLimitAreReadAndLargerOnesRefusedByName)
 {
-    // Sparse files: only the one that fits a signed 32-bit size is read.
-    struct { off_t length; bool read; } cases[] = {
-        {0x7FFFFFFF, true},
-        {0x80000000, false},
-        {0x100000010, false},
-    };
+    // The limit lowered to 100 bytes shows the boundary without holding 2 GiB.
+    int64_t limit = rom_max_file_size;
+    EXPECT_EQ(limit, 0x7FFFFFFF);
+    rom_max_file_size = 100;
+    struct { off_t length; bool read; } cases[] = {{99, true}, {100, true}, {101, false}};
     for (const auto& c : cases) {
-        std::string path = file("big.bin");
-        write_bytes(path, {});
-        ASSERT_EQ(truncate(path.c_str(), c.length), 0);
+        write_bytes(file("big.bin"), pattern_bytes((size_t)c.length, 1));
         size_t size = 1;
         unsigned char* data = quiet([&] { return rom_read_file(dir.c_str(), "big.bin", &size); });
         EXPECT_EQ(data != nullptr, c.read) << c.length;
         EXPECT_EQ(size, c.read ? (size_t)c.length : 1u) << c.length;
-        EXPECT_EQ(err, "") << c.length;
+        EXPECT_EQ(err, c.read ? "" : "error: " + file("big.bin") + " is larger than 100 bytes\n");
+        if (data) {
+            EXPECT_EQ(std::vector<unsigned char>(data, data + c.length),
+                      pattern_bytes((size_t)c.length, 1));
+        }
         free(data);
-        unlink(path.c_str());
     }
+    rom_max_file_size = limit;
+    // At the real limit, sparse files of 2 GiB and more are refused before anything is read.
+    for (off_t length : {(off_t)0x80000000, (off_t)0x100000010}) {
+        write_bytes(file("big.bin"), {});
+        ASSERT_EQ(truncate(file("big.bin").c_str(), length), 0);
+        size_t size = 1;
+        EXPECT_EQ(quiet([&] { return rom_read_file(dir.c_str(), "big.bin", &size); }), nullptr);
+        EXPECT_EQ(err, "error: " + file("big.bin") + " is larger than 2147483647 bytes\n");
+        EXPECT_EQ(size, 1u);
+    }
+    unlink(file("big.bin").c_str());
+}
+
+TEST_F(RomTest, OnlyARegularFileIsRead)
+{
+    std::string fifo = file("fifo.bin"), folder = file("folder.bin");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    // A FIFO without a writer would block start-up; /dev/zero would never end.
+    struct { const char* dir; const char* name; } cases[] = {
+        {dir.c_str(), "fifo.bin"}, {dir.c_str(), "folder.bin"}, {"/dev", "zero"},
+    };
+    for (const auto& c : cases) {
+        size_t size = 3;
+        EXPECT_EQ(quiet([&] { return rom_read_file(c.dir, c.name, &size); }), nullptr);
+        EXPECT_EQ(err, std::string("error: cannot open ") + c.dir + "/" + c.name + "\n");
+        EXPECT_EQ(size, 3u);
+    }
+    unlink(fifo.c_str());
+    rmdir(folder.c_str());
 }
 
 // With the address space capped just above what the process uses, a large buffer cannot be had;
@@ -165,8 +195,10 @@ TEST_F(RomTest, FailedAllocationsAreFailedReads)
     write_bytes(file("p1.bin"), pattern_bytes(0x10, 0));
     write_bytes(file("c1.bin"), pattern_bytes(0x10, 0));
     write_bytes(file("c2.bin"), pattern_bytes(0x10, 0));
-    // Nothing printed: the files open, only the memory is missing.
-    EXPECT_EXIT(exit(loaders_under_memory_cap(dir.c_str())), testing::ExitedWithCode(0), "^$");
+    // The file that cannot be held is named; the regions need no file to fail, so nothing more
+    // is printed.
+    EXPECT_EXIT(exit(loaders_under_memory_cap(dir.c_str())), testing::ExitedWithCode(0),
+                "^error: cannot read [^\n]*/huge.bin\n$");
 }
 
 TEST_F(RomTest, ProgramLayoutCopiesAndSwaps)

@@ -5,6 +5,13 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include "audio/audio.h"
 #include "bus/bus.h"
 #include "bus/io.h"
@@ -35,7 +42,9 @@ const uint8_t* sysrom = nullptr;        // the system ROM handed to bus_map_init
 int quit_at_call = -1;                  // host_output_frame returns 0 on this call (0-based)
 int host_open_result = 0, wav_open_result = 0, video_init_result = 0;
 uint8_t host_p1 = 0;                    // what the host reports for player 1 every frame
+uint8_t host_select2 = 0;               // and for player 2's select
 int png_result = 0;
+int misses_result = 0;                  // what profile_write_misses returns
 size_t exec_entry_count = 99;
 int exec_interp_only = -1;
 // Runs, lines drawn and the vertical blank of one frame appear in frame_calls as one entry.
@@ -50,7 +59,7 @@ void reset()
     png_paths.clear(); frame_calls.clear(); base_at_run.clear(); rom_first_bytes.clear();
     sysrom = nullptr;
     quit_at_call = -1; host_open_result = wav_open_result = video_init_result = 0;
-    host_p1 = 0; png_result = 0; exec_entry_count = 99; exec_interp_only = -1;
+    host_p1 = 0; host_select2 = 0; png_result = 0; misses_result = 0; exec_entry_count = 99; exec_interp_only = -1;
 }
 } // namespace fake
 
@@ -75,6 +84,9 @@ void io_set_inputs(const input_state* in)
     fake::latched.push_back(*in);
     fake::frame_calls.push_back("io_set_inputs");
 }
+uint8_t* video_fix_tiles;
+uint8_t* video_system_fix_tiles;
+uint8_t fix_table_byte;
 int video_init(const uint8_t* sprites, uint64_t sprite_length, const uint8_t* fix,
                uint64_t fix_length, const uint8_t* system_fix, const uint8_t* zoom,
                uint32_t fix_bank_type)
@@ -83,6 +95,9 @@ int video_init(const uint8_t* sprites, uint64_t sprite_length, const uint8_t* fi
                                  {sprites[0], sprites[1], fix[0], system_fix[0], zoom[0]});
     fake::log.push_back("video_init " + std::to_string(sprite_length) + " " +
                         std::to_string(fix_length) + " " + std::to_string(fix_bank_type));
+    // -1 leaves the game's table missing, -2 the system's.
+    video_fix_tiles = fake::video_init_result == -1 ? nullptr : &fix_table_byte;
+    video_system_fix_tiles = fake::video_init_result == 0 ? &fix_table_byte : nullptr;
     return fake::video_init_result;
 }
 void video_chip_reset(void) { fake::log.push_back("video_chip_reset"); }
@@ -146,7 +161,7 @@ void profile_report(void) { fake::log.push_back("profile_report"); }
 int profile_write_misses(const char* path)
 {
     fake::log.push_back(std::string("profile_write_misses ") + path);
-    return -1;
+    return fake::misses_result;
 }
 int host_open(const char* title, int scale, int fullscreen, int headless, const char* record)
 {
@@ -169,6 +184,7 @@ int host_output_frame(const uint32_t* frame, input_state* in)
     fake::pictures.push_back(frame);
     fake::frame_calls.push_back("host_output_frame");
     in->p1 = fake::host_p1;
+    in->select2 = fake::host_select2;
     return call == fake::quit_at_call ? 0 : 1;
 }
 void host_close(void) { fake::log.push_back("host_close"); }
@@ -227,7 +243,15 @@ protected:
             argv.push_back(&a[0]);
         static native_entry rows[1];
         testing::internal::CaptureStderr();
+#if defined(__SANITIZE_ADDRESS__)
+        // runtime_main keeps its ROM images for the life of the process, as a run does; called
+        // again here, the previous call's images are no leak of the code under test.
+        __lsan_disable();
+#endif
         int status = runtime_main((int)argv.size(), argv.data(), &test_game, rows, entries);
+#if defined(__SANITIZE_ADDRESS__)
+        __lsan_enable();
+#endif
         err = testing::internal::GetCapturedStderr();
         return status;
     }
@@ -400,6 +424,32 @@ TEST_F(RuntimeTest, ScriptEventsAreOredIntoTheHostInput)
     EXPECT_EQ(fake::latched[3].p1, INPUT_UP);
 }
 
+TEST_F(RuntimeTest, EachScriptButtonReachesItsOwnFieldAndSelect2StaysTheHosts)
+{
+    // The latched record of frame 0 holds exactly the button named, in its own field; no
+    // button sets select2.
+    struct { const char* name; size_t field; uint8_t value; } cases[] = {
+        {"d", 0, 0x80}, {"p2up", 1, 0x01}, {"start", 2, 1}, {"start2", 3, 1},
+        {"select", 4, 1}, {"coin", 6, 1}, {"coin2", 7, 1}, {"service", 8, 1}, {"test", 9, 1},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        write_file(dir + "/script.txt", std::string("0 ") + c.name + "\n");
+        ASSERT_EQ(run({"--frames", "1", "--input", dir + "/script.txt"}), 0) << err;
+        ASSERT_EQ(fake::latched.size(), 1u);
+        uint8_t expected[10] = {};
+        expected[c.field] = c.value;
+        EXPECT_EQ(memcmp(&fake::latched[0], expected, 10), 0) << c.name;
+    }
+    // What the host reports for select2 goes through beside the script's select.
+    SetUp();
+    fake::host_select2 = 1;
+    write_file(dir + "/script.txt", "0 select\n");
+    ASSERT_EQ(run({"--frames", "1", "--input", dir + "/script.txt"}), 0) << err;
+    EXPECT_EQ(fake::latched[0].select1, 1);
+    EXPECT_EQ(fake::latched[0].select2, 1);
+}
+
 TEST_F(RuntimeTest, ScriptRangesCoverTheirFramesOnly)
 {
     struct { const char* text; std::vector<int> frames; } cases[] = {
@@ -459,6 +509,30 @@ TEST_F(RuntimeTest, StartUpFailuresAndTheirStatuses)
     EXPECT_EQ(run({}), 1);
 }
 
+TEST_F(RuntimeTest, AFixTileTableThatCannotBeHadNamesItsFile)
+{
+    fake::video_init_result = -1;
+    EXPECT_EQ(run({"--bios-path", dir + "/"}), 1);
+    EXPECT_EQ(err, "error: not enough memory to decode the fix tiles of " + dir + "/s1.bin\n");
+    SetUp();
+    fake::video_init_result = -2;
+    EXPECT_EQ(run({"--bios-path", dir + "/"}), 1);
+    EXPECT_EQ(err, "error: not enough memory to decode the fix tiles of " + dir + "//vkfix.bin\n");
+}
+
+TEST_F(RuntimeTest, EveryRefusedSampleRomIsNamed)
+{
+    // A directory in place of the first sample ROM; then one of 2 GiB.
+    unlink((dir + "/v1.bin").c_str());
+    ASSERT_EQ(mkdir((dir + "/v1.bin").c_str(), 0700), 0);
+    EXPECT_EQ(run({}), 1);
+    EXPECT_EQ(err, "error: cannot open " + dir + "/v1.bin\n");
+    SetUp();
+    ASSERT_EQ(truncate((dir + "/v2.bin").c_str(), 0x80000000), 0); // 2 GiB, sparse
+    EXPECT_EQ(run({}), 1);
+    EXPECT_EQ(err, "error: " + dir + "/v2.bin is larger than 2147483647 bytes\n");
+}
+
 TEST_F(RuntimeTest, MissingRomFilesAreAllReportedThenOneLine)
 {
     unlink((dir + "/vkfix.bin").c_str());
@@ -495,6 +569,21 @@ TEST_F(RuntimeTest, MissingSampleRomEndsStartUpAfterTheReadersMessage)
     unlink((dir + "/v2.bin").c_str());
     EXPECT_EQ(run({}), 1);
     EXPECT_EQ(err, "error: cannot open " + dir + "/v2.bin\n");
+}
+
+TEST_F(RuntimeTest, AMissesListNotWrittenEndsTheRunWithStatusOne)
+{
+    fake::misses_result = -1;
+    EXPECT_EQ(run({"--frames", "1", "--dump-misses", "/nonexistent/m.txt"}), 1);
+    EXPECT_EQ(err, "[quillon] testgame: 0 recompiled entry points, interpreter only\n"
+                   "error: cannot write /nonexistent/m.txt\n");
+    // The end of run still closes everything.
+    std::vector<std::string> tail(fake::log.end() - 5, fake::log.end());
+    EXPECT_EQ(tail, (std::vector<std::string>{"profile_report", "profile_write_misses /nonexistent/m.txt",
+                                              "host_close", "video_free", "audio_shutdown"}));
+    SetUp();
+    EXPECT_EQ(run({"--frames", "1", "--dump-misses", "m.txt"}), 0);
+    EXPECT_EQ(err, "[quillon] testgame: 0 recompiled entry points, interpreter only\n");
 }
 
 TEST_F(RuntimeTest, WatchdogKickRearmsFromTheCurrentCycle)

@@ -2,7 +2,11 @@
 // errors with their line numbers.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "startup/script.h"
 #include "test_files.h"
@@ -143,6 +147,52 @@ TEST_F(ScriptTest, ManyEventsGrowTheList)
     ASSERT_EQ(script_event_count, 1000);
     EXPECT_EQ(script_events[999].first_frame, 999);
     EXPECT_EQ(script_events[999].last_frame, 1004);
+}
+
+TEST_F(ScriptTest, FrameNumbersBeyond32BitsStopAtTheLimits)
+{
+    struct { const char* line; int32_t first, last; } cases[] = {
+        {"4294967396 start\n", INT32_MAX, INT32_MAX},   // would wrap to frame 100
+        {"1-4294967396 up\n", 1, INT32_MAX},
+        {"99999999999999999999999 up\n", INT32_MAX, INT32_MAX},
+        {"2147483645 up\n", 2147483645, INT32_MAX},
+        {"-4294967196 up\n", INT32_MIN, INT32_MIN + 5}, // would wrap to frame 100
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        ASSERT_EQ(load(c.line), 0) << c.line << err;
+        ASSERT_EQ(script_event_count, 1) << c.line;
+        EXPECT_EQ(script_events[0].first_frame, c.first) << c.line;
+        EXPECT_EQ(script_events[0].last_frame, c.last) << c.line;
+    }
+}
+
+TEST_F(ScriptTest, AByteOrderMarkAtTheStartIsSkipped)
+{
+    ASSERT_EQ(load("\xEF\xBB\xBF" "10 up\n20 down\n"), 0) << err;
+    ASSERT_EQ(script_event_count, 2);
+    EXPECT_EQ(script_events[0].first_frame, 10);
+    EXPECT_EQ(script_events[0].buttons.p1, INPUT_UP);
+    // Only at the start of the file: elsewhere the line does not begin with a number.
+    SetUp();
+    ASSERT_EQ(load("10 up\n\xEF\xBB\xBF" "20 down\n"), 0) << err;
+    EXPECT_EQ(script_event_count, 1);
+}
+
+TEST_F(ScriptTest, OnlyARegularFileIsRead)
+{
+    std::string fifo = dir + "/fifo", folder = dir + "/folder";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    // A directory would read as an empty script, a FIFO without a writer would block and
+    // /dev/zero would never end.
+    for (const std::string& p : {folder, fifo, std::string("/dev/zero")}) {
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(script_load(p.c_str()), -1) << p;
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "error: cannot open " + p + "\n");
+    }
+    unlink(fifo.c_str());
+    rmdir(folder.c_str());
 }
 
 } // namespace

@@ -150,10 +150,36 @@ TEST_F(VideoTiles, BankingOnlyForLargeFixImages) {
     }
 }
 
-TEST_F(VideoTiles, FixSourceIsStoredUnchanged) {
-    for (int s : {1, 0, 2, -5}) {
-        video_set_fix_source(s);
-        EXPECT_EQ(video_fix_source, s);
+// What the fix source selects, seen in a drawn line: the game's tiles for 0, the system's 4096
+// tiles for any other value.
+TEST_F(VideoTiles, FixSourceChoosesWhichTilesTheFixLayerDraws) {
+    Images images(0x40 * 32); // 64 game tiles: tile 0 has pixel (0, 0) = 3
+    ASSERT_EQ(images.init(0), 0);
+    video_chip_reset();
+    video_set_palette_bank(0);
+    for (uint32_t i = 0; i < VIDEO_PALETTE_WORDS; i++) video_palette_rgb[0][i] = 0xFF000000u | i;
+    // Screen row 0 of the fix map: column 0 shows tile 0, column 1 tile 4095, palette 1.
+    video_vram[VIDEO_FIX_MAP + 32 * 0 + 2] = 0x1000;
+    video_vram[VIDEO_FIX_MAP + 32 * 1 + 2] = 0x1FFF;
+    const uint32_t backdrop = 0xFF000000u | 4095;
+    const struct {
+        int source;
+        uint32_t line0_x0, line7_x15; // game tile 0 at (0, 0); system tile 4095 at (7, 7)
+    } cases[] = {
+        {0, 0xFF000000u | 0x13, backdrop}, // 4095 is past the 64 game tiles: not drawn
+        {1, backdrop, 0xFF000000u | 0x17},
+        {2, backdrop, 0xFF000000u | 0x17},
+        {-5, backdrop, 0xFF000000u | 0x17},
+    };
+    for (const auto& c : cases) {
+        video_set_fix_source(c.source);
+        std::vector<uint32_t> row(320, 0);
+        video_render_line(0, row.data());
+        EXPECT_EQ(row[0], c.line0_x0) << c.source;
+        EXPECT_EQ(row[15], backdrop) << c.source;
+        video_render_line(7, row.data());
+        EXPECT_EQ(row[0], backdrop) << c.source;
+        EXPECT_EQ(row[15], c.line7_x15) << c.source;
     }
     video_set_fix_source(1);
 }
