@@ -40,7 +40,7 @@ native_run run(const translated_case& c, const std::string& dir, const std::stri
     args.insert(args.end(), extra.begin(), extra.end());
     std::string game = std::string("integ_native_") + c.program;
     native_run r;
-    r.run = integ_run_game(game.c_str(), c.program, args);
+    r.run = integ_run_game(game.c_str(), c.program, args, true); // the clock frozen (rtc)
     integ_read_png(png, &r.shot);
     integ_read_file(wav, &r.wav);
     return r;

@@ -19,7 +19,8 @@ cd "$tmp/elsewhere"
 
 # With no ROM path the demo plays its own ROM set, from any folder.
 timeout 120 "$demo" --headless --frames 2 2>"$tmp/err"; check "bundled ROM set" 0 $?
-has_line "bundled ROM set" "$tmp/err" "[quillon] qdemo: 0 recompiled entry points, interpreter only"
+grep -qx '\[quillon\] qdemo: [0-9]* recompiled entry points' "$tmp/err" ||
+  { echo "FAIL bundled ROM set: no start banner of the translated demo in:"; cat "$tmp/err"; fail=1; }
 
 # Installed, it runs from the prefix's bin/ with the ROM set and the guide beside it.
 cmake --install "$build" --prefix "$tmp/prefix" >"$tmp/install.log" 2>&1; check "install" 0 $?
