@@ -199,6 +199,35 @@ TEST(HostProgram, StopSignalEndsTheRunWithItsOutputsComplete)
     }
 }
 
+// A --scale below 1, past the largest window or too large for the display is a command-line
+// error: status 2, the usage text, and no window.
+TEST(HostProgram, ScaleOutsideItsLimitsIsACommandLineError)
+{
+    std::string demo = std::string("'") + HOST_DEMO_PATH + "' --rom-path '" + HOST_DEMO_ROM_DIR +
+                       "' --frames 1 --scale ";
+    struct { const char* scale; const char* line; } cases[] = {
+        {"0", ""}, {"-1", ""}, {"x", ""}, {"52", ""}, {"10000000", ""},
+        // SDL's dummy display is 1024 x 768.
+        {"4", "error: --scale 4 needs a 1280x896 window; the display is 1024x768\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.scale);
+        int status = -1;
+        std::string err = run_output("SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " + demo +
+                                         c.scale + " 2>&1",
+                                     &status);
+        EXPECT_EQ(status, 2) << err;
+        EXPECT_EQ(err.rfind(std::string(c.line) + "usage: ", 0), 0u) << err;
+        EXPECT_NE(err.find("  --scale N             window scale (default 3)\n"),
+                  std::string::npos)
+            << err;
+    }
+    int status = -1;
+    std::string err =
+        run_output("SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " + demo + "3 2>&1", &status);
+    EXPECT_EQ(status, 0) << err;
+}
+
 // A start-up failure after the encoder started leaves no encoder behind.
 TEST(HostProgram, StartUpFailureAfterTheEncoderStartedWaitsForIt)
 {
