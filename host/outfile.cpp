@@ -88,8 +88,9 @@ int wav_finish(void)
 {
     FILE* f = wav_file;
     wav_file = nullptr;
-    int ok = fflush(f) == 0 && !ferror(f);
-    // What a failed flush left in the buffer must not reach the file behind the header's back.
+    // After the first failed write nothing more goes to the file, so that what it holds is the
+    // sound up to that point without a gap; what is still buffered is dropped.
+    int ok = !ferror(f) && fflush(f) == 0;
     if (!ok)
         __fpurge(f);
     int fd = fileno(f);

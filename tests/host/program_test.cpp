@@ -2,6 +2,8 @@
 // recording whose path holds spaces and quotes, and the WAV file of runs with and without frames.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <sys/stat.h>
 
 #include "host_test_util.h"
@@ -226,6 +228,40 @@ TEST(HostProgram, ScaleOutsideItsLimitsIsACommandLineError)
     std::string err =
         run_output("SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " + demo + "3 2>&1", &status);
     EXPECT_EQ(status, 0) << err;
+}
+
+// The loudest sample of a file of signed 16-bit samples, from the given offset on.
+int peak_level(const std::string& path, size_t offset)
+{
+    auto b = read_bytes(path);
+    int peak = 0;
+    for (size_t i = offset; i + 1 < b.size(); i += 2)
+        peak = std::max(peak, std::abs((int)(int16_t)(b[i] | b[i + 1] << 8)));
+    return peak;
+}
+
+// A windowed run plays into SDL's disk audio driver, which writes what the device plays to a
+// file: with --mute the device plays only silence while the WAV file still gets the sound.
+TEST(HostProgram, MuteSilencesTheSoundDeviceButNotTheWavFile)
+{
+    for (bool mute : {false, true}) {
+        SCOPED_TRACE(mute);
+        std::string dir = make_temp_dir();
+        std::string played = dir + "/device.raw", wav = dir + "/run.wav";
+        int status = -1;
+        std::string err = run_output(
+            "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + sh_quote(played) +
+                " '" + HOST_DEMO_PATH + "' --rom-path '" + HOST_DEMO_ROM_DIR +
+                "' --frames 60 --wav " + sh_quote(wav) + (mute ? " --mute" : "") + " 2>&1",
+            &status);
+        ASSERT_EQ(status, 0) << err;
+        EXPECT_GT(peak_level(wav, 44), 1000);
+        EXPECT_GT(read_bytes(played).size(), 40000u); // the device played about a second
+        if (mute)
+            EXPECT_EQ(peak_level(played, 0), 0);
+        else
+            EXPECT_GT(peak_level(played, 0), 1000);
+    }
 }
 
 // A start-up failure after the encoder started leaves no encoder behind.
