@@ -120,11 +120,13 @@ static void crash_name_piece(const char* s, size_t n, void* opaque)
 struct crash_symbol {
     uint64_t start, size;
     const char* name;
+    const Dwfl_Module* module;
 };
 static crash_symbol* crash_symbols = nullptr;
 static size_t crash_symbol_count = 0, crash_symbol_room = 0;
 
-static void crash_add_symbol(uint64_t start, uint64_t size, const char* name)
+static void crash_add_symbol(const Dwfl_Module* mod, uint64_t start, uint64_t size,
+                             const char* name)
 {
     if (crash_symbol_count == crash_symbol_room) {
         size_t room = crash_symbol_room ? 2 * crash_symbol_room : 4096;
@@ -134,7 +136,7 @@ static void crash_add_symbol(uint64_t start, uint64_t size, const char* name)
         crash_symbols = (crash_symbol*)grown;
         crash_symbol_room = room;
     }
-    crash_symbols[crash_symbol_count++] = {start, size, name};
+    crash_symbols[crash_symbol_count++] = {start, size, name, mod};
 }
 
 static int crash_compare_symbols(const void* a, const void* b)
@@ -143,9 +145,9 @@ static int crash_compare_symbols(const void* a, const void* b)
     return x < y ? -1 : x > y;
 }
 
-// The symbol holding the address: the last one that starts at or before it and covers it, or,
-// when none of those has a size, the nearest one before it. Null when there is none.
-static const crash_symbol* crash_find_symbol(uint64_t addr)
+// The function symbol of the module that covers the address, or null. Symbols are sorted by
+// start; a few that begin before the address are tried, since sizes may nest.
+static const crash_symbol* crash_find_symbol(const Dwfl_Module* mod, uint64_t addr)
 {
     size_t lo = 0, hi = crash_symbol_count; // the first symbol past addr is at hi
     while (lo < hi) {
@@ -155,15 +157,12 @@ static const crash_symbol* crash_find_symbol(uint64_t addr)
         else
             hi = mid;
     }
-    const crash_symbol* nearest = nullptr;
     for (size_t i = hi; i > 0 && i + 64 > hi; i--) {
         const crash_symbol* s = &crash_symbols[i - 1];
-        if (s->size > 0 && addr < s->start + s->size)
+        if (s->module == mod && addr < s->start + s->size)
             return s;
-        if (s->size == 0 && !nearest)
-            nearest = s;
     }
-    return nearest;
+    return nullptr;
 }
 
 // Loads what the lookups of one module will read, so that they find it in memory later: its
@@ -181,8 +180,9 @@ static int crash_load_module(Dwfl_Module* mod, void** userdata, const char* name
         const char* sym_name =
             dwfl_module_getsym_info(mod, i, &sym, &addr, nullptr, nullptr, nullptr);
         int type = GELF_ST_TYPE(sym.st_info);
-        if (sym_name && *sym_name && addr != 0 && (type == STT_FUNC || type == STT_GNU_IFUNC))
-            crash_add_symbol(addr, sym.st_size, sym_name);
+        if (sym_name && *sym_name && addr != 0 && sym.st_size > 0 &&
+            (type == STT_FUNC || type == STT_GNU_IFUNC))
+            crash_add_symbol(mod, addr, sym.st_size, sym_name);
     }
     Dwarf_Addr bias;
     if (dwfl_module_getdwarf(mod, &bias)) {
@@ -194,10 +194,29 @@ static int crash_load_module(Dwfl_Module* mod, void** userdata, const char* name
     return DWARF_CB_OK;
 }
 
+// Debug information is taken from the modules' own files only: the build gives ours, and a
+// search for the system's separate debug files (or a download of them) would add a long wait to
+// every start for frames in libraries that the report can name without them.
+static int crash_no_separate_debuginfo(Dwfl_Module* mod, void** userdata, const char* modname,
+                                       Dwarf_Addr base, const char* file_name,
+                                       const char* debuglink_file, GElf_Word debuglink_crc,
+                                       char** debuginfo_file_name)
+{
+    (void)mod;
+    (void)userdata;
+    (void)modname;
+    (void)base;
+    (void)file_name;
+    (void)debuglink_file;
+    (void)debuglink_crc;
+    *debuginfo_file_name = nullptr;
+    return -1;
+}
+
 static Dwfl* crash_open_symbols(void)
 {
     static const Dwfl_Callbacks callbacks = {
-        dwfl_linux_proc_find_elf, dwfl_standard_find_debuginfo, nullptr, &crash_debuginfo_path,
+        dwfl_linux_proc_find_elf, crash_no_separate_debuginfo, nullptr, &crash_debuginfo_path,
     };
     Dwfl* dwfl = dwfl_begin(&callbacks);
     if (!dwfl)
@@ -220,7 +239,7 @@ static void crash_print_frame(uint64_t pc, int innermost)
     Dwfl_Module* mod = crash_dwfl ? dwfl_addrmodule(crash_dwfl, lookup) : nullptr;
     const char* name = "?";
     uint64_t displacement = 0;
-    const crash_symbol* sym = mod ? crash_find_symbol(lookup) : nullptr;
+    const crash_symbol* sym = mod ? crash_find_symbol(mod, lookup) : nullptr;
     static crash_name demangled;
     if (sym) {
         demangled.len = 0;

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <stdio_ext.h>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -78,7 +79,9 @@ int wav_open(const char* path)
         host_abandon_record(); // start-up ends here
         return -1;
     }
-    wav_path = path;
+    static std::string path_copy; // the caller's text need not outlive the call
+    path_copy = path;
+    wav_path = path_copy.c_str();
     wav_data_bytes = 0;
     wav_write_header(wav_file, 0);
     return 0;

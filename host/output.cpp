@@ -23,7 +23,7 @@ int host_output_failed = 0;
 FILE* record_pipe = nullptr;
 
 static pid_t record_pid = -1;
-static const char* record_path_name = nullptr;
+static std::string record_path_name; // for messages; the caller's text need not outlive the call
 static int record_reported = 0; // the recording's one error line has been printed
 
 // Hand-offs so far, and the number of the last frame that ran before the current one: the frame
@@ -42,6 +42,7 @@ static uint8_t host_audio_piece[AUDIO_PIECE_BYTES];
 // 0 on success.
 static int record_start(const char* path)
 {
+    record_path_name = path;
     static std::string dotted;
     if (path[0] == '-') {
         dotted = std::string("./") + path;
@@ -52,7 +53,6 @@ static int record_start(const char* path)
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0)
         return -1;
-    record_path_name = path;
     record_reported = 0;
     const char* argv[] = {
         "ffmpeg",
@@ -123,7 +123,7 @@ static void record_report(const char* what, int value)
     if (value >= 0)
         fprintf(stderr, " %d", value);
     fprintf(stderr, " at frame %ld; %s is incomplete\n", host_frame_for_messages(),
-            record_path_name);
+            record_path_name.c_str());
 }
 
 // Ends the encoder's input and waits for it to exit.

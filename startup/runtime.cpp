@@ -234,13 +234,15 @@ static void request_stop(int sig)
 }
 
 // SIGINT and SIGTERM end the run as Escape does, after the frame that is running, so that the
-// outputs are finished and the reports written. A second one ends the process at once. A write
-// past the file-size limit fails like any other instead of ending the process.
+// outputs are finished and the reports written. The handler stays: a signal often comes twice
+// (to the process and to its group, as timeout sends it), and the second must not cut the end of
+// the run short. A write past the file-size limit fails like any other instead of ending the
+// process.
 static void install_stop_signals(void)
 {
     struct sigaction sa = {};
     sa.sa_handler = request_stop;
-    sa.sa_flags = SA_RESETHAND | SA_RESTART;
+    sa.sa_flags = SA_RESTART;
     sigemptyset(&sa.sa_mask);
     sigaction(SIGINT, &sa, nullptr);
     sigaction(SIGTERM, &sa, nullptr);

@@ -184,6 +184,7 @@ TEST(HostProgram, StopSignalEndsTheRunWithItsOutputsComplete)
         std::string dir = make_temp_dir();
         std::string wav = dir + "/run.wav", mp4 = dir + "/run.mp4", misses = dir + "/m.txt";
         int status = -1;
+        // timeout sends the signal to the program and then to its process group: it comes twice.
         std::string err = run_output(std::string("timeout --preserve-status -s ") + sig + " 3 " +
                                          demo_command + " --wav " + sh_quote(wav) +
                                          " --record " + sh_quote(mp4) + " --dump-misses " +
