@@ -156,7 +156,7 @@ TEST_P(HostAudioFormat, ToneArrivesAtItsPitchLevelAndChannels)
     EXPECT_LT(m.worst_ratio_error, 300.0); // right follows -left / 2 sample for sample
 }
 
-SDL_AudioSpec spec(int freq, SDL_AudioFormat format)
+SDL_AudioSpec device_format(int freq, SDL_AudioFormat format)
 {
     SDL_AudioSpec s = {};
     s.freq = freq;
@@ -166,8 +166,9 @@ SDL_AudioSpec spec(int freq, SDL_AudioFormat format)
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, HostAudioFormat,
-                         ::testing::Values(spec(48000, AUDIO_S16LSB), spec(48000, AUDIO_F32LSB),
-                                           spec(44100, AUDIO_F32LSB)),
+                         ::testing::Values(device_format(48000, AUDIO_S16LSB),
+                                           device_format(48000, AUDIO_F32LSB),
+                                           device_format(44100, AUDIO_F32LSB)),
                          [](const ::testing::TestParamInfo<SDL_AudioSpec>& info) {
                              return std::to_string(info.param.freq) +
                                     (info.param.format == AUDIO_F32LSB ? "HzFloat" : "HzS16");
