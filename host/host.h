@@ -10,6 +10,14 @@
 
 extern int host_headless;
 extern int host_mute;
+// Set when an output asked for on the command line (the WAV file, the recording) was not
+// completely written; its error line has been printed.
+extern int host_output_failed;
+
+enum {
+    HOST_SCALE_MAX = 51,   // the largest window SDL makes is 16,384 pixels wide
+    HOST_OPEN_USAGE = -2,  // host_open: the --scale window does not fit the display
+};
 
 int host_open(const char* title, int scale, int fullscreen, int headless, const char* record_path);
 int host_output_frame(const uint32_t* frame, input_state* in);

@@ -23,6 +23,10 @@ extern SDL_GameController* host_gamepads[2]; // player 1 and player 2; null = fr
 
 extern FILE* record_pipe; // the encoder's standard input while recording
 
+// Start-up failed after the encoder started: its input is closed and it is waited for, so that
+// nothing is left running.
+void host_abandon_record(void);
+
 int host_init_sdl(const char* title, int scale, int fullscreen);
 int host_present_and_poll(const uint32_t* frame, input_state* in);
 void host_read_gamepad(SDL_GameController* pad, uint8_t* joystick, uint8_t* start, uint8_t* coin,

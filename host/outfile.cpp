@@ -3,11 +3,18 @@
 // zlib stream of stored (uncompressed) deflate blocks.
 #include "host/outfile.h"
 
+#include "host/host_internal.h"
+
 #include <cstdlib>
 #include <cstring>
+#include <stdio_ext.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 FILE* wav_file = nullptr;
 uint32_t wav_data_bytes = 0;
+const char* wav_path = nullptr;
 static uint32_t png_crc_table[256]; // filled on first use
 
 enum : uint32_t {
@@ -40,9 +47,8 @@ static void put_be32(uint8_t* p, uint32_t v)
     p[3] = (uint8_t)v;
 }
 
-void wav_write_header(FILE* stream, uint32_t data_size)
+static void wav_fill_header(uint8_t h[44], uint32_t data_size)
 {
-    uint8_t h[44];
     memcpy(h + 0, "RIFF", 4);
     put_le32(h + 4, 36 + data_size); // wraps with the data size
     memcpy(h + 8, "WAVE", 4);
@@ -56,6 +62,12 @@ void wav_write_header(FILE* stream, uint32_t data_size)
     put_le16(h + 34, WAV_BITS);
     memcpy(h + 36, "data", 4);
     put_le32(h + 40, data_size);
+}
+
+void wav_write_header(FILE* stream, uint32_t data_size)
+{
+    uint8_t h[44];
+    wav_fill_header(h, data_size);
     fwrite(h, 1, sizeof h, stream);
 }
 
@@ -64,11 +76,44 @@ int wav_open(const char* path)
     wav_file = fopen(path, "wb");
     if (!wav_file) {
         fprintf(stderr, "error: cannot write %s\n", path);
+        host_abandon_record(); // start-up ends here
         return -1;
     }
+    static std::string path_copy; // the caller's text need not outlive the call
+    path_copy = path;
+    wav_path = path_copy.c_str();
     wav_data_bytes = 0;
     wav_write_header(wav_file, 0);
     return 0;
+}
+
+int wav_finish(void)
+{
+    FILE* f = wav_file;
+    wav_file = nullptr;
+    // After the first failed write nothing more goes to the file, so that what it holds is the
+    // sound up to that point without a gap; what is still buffered is dropped.
+    int ok = !ferror(f) && fflush(f) == 0;
+    if (!ok)
+        __fpurge(f);
+    int fd = fileno(f);
+    struct stat st;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        // The header states the samples that reached the file, in whole stereo frames; a torn
+        // last frame is cut off.
+        uint64_t data = st.st_size > 44 ? (uint64_t)(st.st_size - 44) & ~(uint64_t)3 : 0;
+        if ((uint64_t)st.st_size != 44 + data && ftruncate(fd, (off_t)(44 + data)) != 0)
+            ok = 0;
+        wav_data_bytes = (uint32_t)data; // wraps past 4 GiB, as the header's fields do
+        uint8_t h[44];
+        wav_fill_header(h, wav_data_bytes);
+        if (pwrite(fd, h, sizeof h, 0) != (ssize_t)sizeof h)
+            ok = 0;
+    }
+    // A stream that cannot seek (a pipe, a device) keeps the header it began with.
+    if (fclose(f) != 0)
+        ok = 0;
+    return ok ? 0 : -1;
 }
 
 uint32_t png_crc32_update(uint32_t crc, const void* data, size_t length)
@@ -140,6 +185,24 @@ static size_t png_fill_zlib(uint8_t* out, const uint8_t* image, size_t size)
     return (size_t)(p + 4 - out);
 }
 
+// Closes a screenshot; when it could not be written whole, a regular file is removed, since a
+// broken PNG is worse than none (a device or a pipe is only closed). 0 when the file is complete.
+static int png_close(FILE* f, const char* path, int complete)
+{
+    struct stat st;
+    int regular = fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode);
+    // The stream's error flag holds any write that failed; the flush writes what is buffered.
+    if (ferror(f) || fflush(f) != 0)
+        complete = 0;
+    if (fclose(f) != 0)
+        complete = 0;
+    if (complete)
+        return 0;
+    if (regular)
+        remove(path);
+    return -1;
+}
+
 int png_write_file(const char* path, const uint32_t* pixels, int width, int height)
 {
     FILE* f = fopen(path, "wb");
@@ -163,12 +226,9 @@ int png_write_file(const char* path, const uint32_t* pixels, int width, int heig
     uint8_t* image = (uint8_t*)malloc(image_size);
     uint8_t* zlib = (uint8_t*)malloc(image_size + 5 * blocks + 6);
     if (!image || !zlib) {
-        // Without its image data the file would be a broken PNG: leave no file behind.
         free(image);
         free(zlib);
-        fclose(f);
-        remove(path);
-        return -1;
+        return png_close(f, path, 0);
     }
     png_fill_image(image, pixels, width, height);
     size_t zlib_size = png_fill_zlib(zlib, image, image_size);
@@ -177,6 +237,5 @@ int png_write_file(const char* path, const uint32_t* pixels, int width, int heig
 
     free(image);
     free(zlib);
-    fclose(f);
-    return 0;
+    return png_close(f, path, 1);
 }

@@ -1,6 +1,9 @@
 // The window, keyboard and game controllers, and frame pacing, over SDL2. Runs only when a window
 // is wanted; a headless run never calls into this file.
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
 
 #include "host/host.h"
 #include "host/host_internal.h"
@@ -16,6 +19,8 @@ SDL_AudioSpec host_audio_spec;
 int host_audio_started = 0;
 uint64_t host_next_frame_deadline = 0;
 SDL_GameController* host_gamepads[2] = {nullptr, nullptr};
+
+static int host_scale = 1; // the --scale window that F11 comes back to
 
 static const double HOST_FRAME_RATE = 59.185606;
 static const int16_t STICK_THRESHOLD = 12000;
@@ -51,13 +56,65 @@ static void host_open_audio(void)
     }
 }
 
+// SDL falls back to drivers that show nothing (offscreen, dummy) when no display can be had; a
+// window that nobody sees, and that Escape cannot close, is no window. They serve only when
+// SDL_VIDEODRIVER names them.
+static int host_driver_shows_nothing(const char* driver)
+{
+    if (!driver || (strcmp(driver, "offscreen") != 0 && strcmp(driver, "dummy") != 0 &&
+                    strcmp(driver, "evdev") != 0))
+        return 0;
+    const char* asked = getenv("SDL_VIDEODRIVER");
+    if (!asked)
+        return 1;
+    size_t len = strlen(driver);
+    for (const char* p = asked; *p;) {
+        size_t n = strcspn(p, ",");
+        if (n == len && strncasecmp(p, driver, len) == 0)
+            return 0;
+        p += n;
+        if (*p == ',')
+            p++;
+    }
+    return 1;
+}
+
+// The window's size at the given scale must fit the display it opens on (when SDL can tell).
+static int host_scale_fits(int scale)
+{
+    SDL_DisplayMode mode;
+    if (SDL_GetDesktopDisplayMode(0, &mode) != 0 || mode.w <= 0 || mode.h <= 0)
+        return 1;
+    if (SCREEN_WIDTH * scale <= mode.w && SCREEN_HEIGHT * scale <= mode.h)
+        return 1;
+    fprintf(stderr, "error: --scale %d needs a %dx%d window; the display is %dx%d\n", scale,
+            SCREEN_WIDTH * scale, SCREEN_HEIGHT * scale, mode.w, mode.h);
+    return 0;
+}
+
 int host_init_sdl(const char* title, int scale, int fullscreen)
 {
+    if (scale < 1 || scale > HOST_SCALE_MAX) {
+        fprintf(stderr, "error: --scale %d is outside 1 to %d\n", scale, HOST_SCALE_MAX);
+        return HOST_OPEN_USAGE;
+    }
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         fprintf(stderr, "error: SDL_Init: %s\n", SDL_GetError());
         return -1;
     }
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (host_driver_shows_nothing(driver)) {
+        fprintf(stderr, "error: SDL_Init: no display (only the %s video driver started)\n",
+                driver);
+        SDL_Quit();
+        return -1;
+    }
+    if (!host_scale_fits(scale)) {
+        SDL_Quit();
+        return HOST_OPEN_USAGE;
+    }
     host_fullscreen = fullscreen;
+    host_scale = scale;
     if (fullscreen)
         host_window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 0, 0,
                                        SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_RESIZABLE);
@@ -65,18 +122,45 @@ int host_init_sdl(const char* title, int scale, int fullscreen)
         host_window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                        SCREEN_WIDTH * scale, SCREEN_HEIGHT * scale,
                                        SDL_WINDOW_RESIZABLE);
+    if (!host_window) {
+        fprintf(stderr, "error: SDL_CreateWindow: %s\n", SDL_GetError());
+        host_shutdown();
+        return -1;
+    }
     host_renderer = SDL_CreateRenderer(host_window, -1, SDL_RENDERER_ACCELERATED);
     // Without an accelerated driver (no GL, a virtual display) SDL still has its software
     // renderer; without it the window would stay blank.
     if (!host_renderer)
         host_renderer = SDL_CreateRenderer(host_window, -1, 0);
+    if (!host_renderer) {
+        fprintf(stderr, "error: SDL_CreateRenderer: %s\n", SDL_GetError());
+        host_shutdown();
+        return -1;
+    }
     host_texture = SDL_CreateTexture(host_renderer, SDL_PIXELFORMAT_ARGB8888,
                                      SDL_TEXTUREACCESS_STREAMING, SCREEN_WIDTH, SCREEN_HEIGHT);
+    if (!host_texture) {
+        fprintf(stderr, "error: SDL_CreateTexture: %s\n", SDL_GetError());
+        host_shutdown();
+        return -1;
+    }
     host_next_frame_deadline = SDL_GetPerformanceCounter();
     host_open_audio();
     if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
         fprintf(stderr, "warning: no gamepads: %s\n", SDL_GetError());
     return 0;
+}
+
+// F11: between the fullscreen picture and the --scale window. A window made fullscreen from the
+// start has no windowed size of its own, so the --scale size is given back on the way out.
+static void host_toggle_fullscreen(void)
+{
+    host_fullscreen = !host_fullscreen;
+    SDL_SetWindowFullscreen(host_window, host_fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    if (!host_fullscreen) {
+        SDL_SetWindowSize(host_window, SCREEN_WIDTH * host_scale, SCREEN_HEIGHT * host_scale);
+        SDL_SetWindowPosition(host_window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    }
 }
 
 // A controller arrives in the first free slot; with both slots taken it is ignored.
@@ -114,11 +198,8 @@ static int host_poll_events(void)
         case SDL_KEYDOWN:
             if (ev.key.keysym.sym == SDLK_ESCAPE)
                 return 0;
-            if (ev.key.keysym.sym == SDLK_F11) {
-                host_fullscreen = !host_fullscreen;
-                SDL_SetWindowFullscreen(host_window,
-                                        host_fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-            }
+            if (ev.key.keysym.sym == SDLK_F11)
+                host_toggle_fullscreen();
             break;
         case SDL_CONTROLLERDEVICEADDED:
             host_gamepad_added(ev.cdevice.which);

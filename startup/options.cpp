@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/host.h"
+
 const char* options_default_rom_path = "roms";
 
 static const char* const usage_lines[] = {
@@ -90,9 +92,15 @@ static int apply_option(const option_row* row, const char* value, run_options* o
     case OPT_FRAMES:
         out->frames = frame_number(value);
         return 2;
-    case OPT_SCALE:
-        out->scale = atoi(value);
+    case OPT_SCALE: {
+        // Read as atoi reads it, but in a long so that no value overflows; a window below 1x
+        // or wider than SDL makes any is a command-line error.
+        long scale = strtol(value, nullptr, 10);
+        if (scale < 1 || scale > HOST_SCALE_MAX)
+            return 0;
+        out->scale = (int)scale;
         return 2;
+    }
     case OPT_SCREENSHOT: {
         const char* colon = strchr(value, ':');
         if (!colon || out->screenshot_count >= 64)

@@ -2,6 +2,7 @@
 // frame loop and the end of run.
 #include "startup/runtime.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -54,6 +55,8 @@ struct rom_set {
 
 static run_options options;
 static rom_set roms;
+static int screenshot_failed = 0;                // a screenshot could not be written
+static volatile sig_atomic_t stop_requested = 0; // SIGINT or SIGTERM arrived
 
 void watchdog_kick(void)
 {
@@ -128,6 +131,8 @@ static int start_up(int argc, char** argv, const game_descriptor* game,
                     const native_entry* entries, size_t entry_count)
 {
     crash_handler_install();
+    screenshot_failed = 0;
+    stop_requested = 0;
     if (options_parse(argc, argv, &options) != 0)
         return 2;
     if (options.input_path && script_load(options.input_path) != 0)
@@ -161,8 +166,13 @@ static int start_up(int argc, char** argv, const game_descriptor* game,
     int interp_only = options.interp || entry_count == 0;
     exec_init(entries, entry_count, interp_only);
     verify_set_enabled(options.verify);
-    if (host_open(game->title, options.scale, options.fullscreen, options.headless,
-                  options.record_path) != 0)
+    int opened = host_open(game->title, options.scale, options.fullscreen, options.headless,
+                           options.record_path);
+    if (opened == HOST_OPEN_USAGE) {
+        options_print_usage(argv[0]);
+        return 2;
+    }
+    if (opened != 0)
         return 1;
     if (options.mute)
         host_set_mute();
@@ -215,11 +225,35 @@ static void save_screenshots(int32_t frame)
         const screenshot_request* r = &options.screenshots[i];
         if (r->frame != frame)
             continue;
-        if (png_write_file(r->path, framebuffer, SCREEN_WIDTH, SCREEN_HEIGHT) == 0)
+        if (png_write_file(r->path, framebuffer, SCREEN_WIDTH, SCREEN_HEIGHT) == 0) {
             fprintf(stderr, "[quillon] frame %ld -> %s\n", (long)frame, r->path);
-        else
+        } else {
             fprintf(stderr, "error: cannot write %s\n", r->path);
+            screenshot_failed = 1;
+        }
     }
+}
+
+static void request_stop(int sig)
+{
+    (void)sig;
+    stop_requested = 1;
+}
+
+// SIGINT and SIGTERM end the run as Escape does, after the frame that is running, so that the
+// outputs are finished and the reports written. The handler stays: a signal often comes twice
+// (to the process and to its group, as timeout sends it), and the second must not cut the end of
+// the run short. A write past the file-size limit fails like any other instead of ending the
+// process.
+static void install_stop_signals(void)
+{
+    struct sigaction sa = {};
+    sa.sa_handler = request_stop;
+    sa.sa_flags = SA_RESTART;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
+    signal(SIGXFSZ, SIG_IGN);
 }
 
 static void frame_loop(void)
@@ -227,6 +261,8 @@ static void frame_loop(void)
     // The frame number stops at the largest signed 32-bit value rather than wrapping.
     for (int32_t j = 0;; j = j < INT32_MAX ? j + 1 : j) {
         if (options.frames >= 0 && j >= options.frames)
+            break;
+        if (stop_requested)
             break;
         input_state record;
         memset(&record, 0, sizeof record);
@@ -252,6 +288,7 @@ int runtime_main(int argc, char** argv, const game_descriptor* game, const nativ
     frame_base_cycles = 0;
     machine_reset();
 
+    install_stop_signals();
     frame_loop();
 
     input_state last;
@@ -268,5 +305,7 @@ int runtime_main(int argc, char** argv, const game_descriptor* game, const nativ
     host_close();
     video_free();
     audio_shutdown();
-    return status;
+    // An output asked for on the command line that was not completely written fails the run;
+    // each has printed its own error line.
+    return status != 0 || screenshot_failed || host_output_failed ? 1 : 0;
 }

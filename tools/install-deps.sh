@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   cmake g++ make pkg-config python3
   libgtest-dev libgmock-dev
-  libsdl2-dev libz80ex-dev libcapstone-dev libunwind-dev libdw-dev zlib1g-dev
+  libsdl2-dev libz80ex-dev libcapstone-dev libunwind-dev libdw-dev libiberty-dev zlib1g-dev
   binutils-m68k-linux-gnu gcc-m68k-linux-gnu z80asm
   ffmpeg faketime imagemagick xvfb xauth
 )

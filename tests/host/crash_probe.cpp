@@ -1,7 +1,9 @@
 // A small program for the crash tests: it installs the crash handler, prints the address of the
 // function that will fault, and then faults in the way named by its argument.
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
+#include <pthread.h>
 #include <cstdlib>
 #include <cstring>
 #include <sys/mman.h>
@@ -65,6 +67,33 @@ __attribute__((noinline)) static int crash_probe_no_symbol(void)
     return ((int (*)(void))code)();
 }
 
+// A thread that never leaves the allocator for long: blocks too large for the per-thread caches,
+// so that almost every call holds the arena's lock.
+static void* crash_probe_allocate(void* arg)
+{
+    (void)arg;
+    void* blocks[16] = {};
+    for (uint32_t n = 1;; n = n * 1103515245u + 12345u) {
+        unsigned i = n >> 28;
+        free(blocks[i]);
+        blocks[i] = malloc(2048 + (n >> 16 & 0x7FFF));
+    }
+    return nullptr;
+}
+
+// The fault arrives while the other thread is busy in malloc and free: it is sent to that thread,
+// so that the report runs where the allocator's lock is most likely held.
+static int crash_probe_busy(void)
+{
+    pthread_t t;
+    if (pthread_create(&t, nullptr, crash_probe_allocate, nullptr) != 0)
+        return 1;
+    usleep(100 * 1000);
+    pthread_kill(t, SIGSEGV);
+    pause();
+    return 0;
+}
+
 int main(int argc, char** argv)
 {
     const char* how = argc > 1 ? argv[1] : "null";
@@ -79,6 +108,8 @@ int main(int argc, char** argv)
         return crash_probe_bus();
     if (strcmp(how, "nosym") == 0)
         return crash_probe_no_symbol();
+    if (strcmp(how, "busy") == 0)
+        return crash_probe_busy();
     if (strcmp(how, "abort") == 0)
         abort();
     return crash_probe_fault(how) + 2;

@@ -17,8 +17,25 @@ namespace {
 
 struct probe_run {
     int signal = 0; // the signal that ended the probe, 0 when it exited
+    bool hung = false; // still running after the time limit, then killed
     std::string out, err;
 };
+
+// Waits for the probe for at most the given time; a probe still running then is killed.
+int wait_limited(pid_t pid, int limit_ms, bool* hung)
+{
+    int status = 0;
+    for (int waited = 0; waitpid(pid, &status, WNOHANG) == 0; waited += 10) {
+        if (waited >= limit_ms) {
+            *hung = true;
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            break;
+        }
+        usleep(10 * 1000);
+    }
+    return status;
+}
 
 probe_run run_probe(const char* how)
 {
@@ -34,8 +51,7 @@ probe_run run_probe(const char* how)
     if (posix_spawn(&pid, HOST_CRASH_PROBE, &fa, nullptr, argv, environ) != 0)
         return r;
     posix_spawn_file_actions_destroy(&fa);
-    int status = 0;
-    waitpid(pid, &status, 0);
+    int status = wait_limited(pid, 10000, &r.hung);
     r.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     auto o = read_bytes(out), e = read_bytes(err);
     r.out.assign(o.begin(), o.end());
@@ -203,6 +219,25 @@ TEST(HostCrash, FrameWithoutSymbolPrintsAQuestionMark)
     ASSERT_GE(r.names.size(), 1u) << run.err;
     EXPECT_EQ(run.err.substr(run.err.find('\n', 1) + 1, 8), "  ?+0x0\n") << run.err;
     EXPECT_TRUE(r.bad.empty()) << run.err;
+}
+
+// The fault reaches a thread while it is inside malloc or free, most likely holding the
+// allocator's lock: the report takes no lock, so the process still ends by its signal at once.
+TEST(HostCrash, FaultInsideTheAllocatorStillEndsTheProcessByItsSignal)
+{
+    for (int i = 0; i < 5; i++) {
+        SCOPED_TRACE(i);
+        probe_run run = run_probe("busy");
+        EXPECT_FALSE(run.hung) << run.err;
+        EXPECT_EQ(run.signal, SIGSEGV);
+        report r = parse_report(run.err);
+        ASSERT_TRUE(r.crash_line_ok) << run.err;
+        EXPECT_TRUE(r.bad.empty()) << run.err;
+        bool probe_frame = false;
+        for (const std::string& name : r.names)
+            probe_frame = probe_frame || name.rfind("crash_probe_allocate", 0) == 0;
+        EXPECT_TRUE(probe_frame) << run.err;
+    }
 }
 
 TEST(HostCrash, AbortIsNotACrash)

@@ -2,8 +2,10 @@
 // screenshots, ffprobe for the WAV file.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstring>
 #include <sstream>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include "host/host.h"
@@ -69,6 +71,15 @@ std::string block_lines(const std::string& text)
         if (line.rfind("block ", 0) == 0)
             out += line + "\n";
     return out;
+}
+
+// Files of this process grow no larger than the limit; a write past it fails with EFBIG.
+void limit_file_size(rlim_t bytes)
+{
+    struct rlimit limit;
+    limit.rlim_cur = limit.rlim_max = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+    signal(SIGXFSZ, SIG_IGN);
 }
 
 class HostPng : public ::testing::Test {
@@ -173,6 +184,28 @@ TEST_F(HostPng, BuffersThatCannotBeAllocatedFailAndLeaveNoFile)
     EXPECT_EQ(png_write_file(file.c_str(), px, 0x7FFFFFFF, 0x7FFFFFFF), -1);
     struct stat st;
     EXPECT_NE(stat(file.c_str(), &st), 0);
+}
+
+// Writes that fail: a full device fails the screenshot (and the device stays); a file cut short
+// by the size limit fails it and is removed, never left as a broken PNG.
+TEST_F(HostPng, FileThatCannotBeWrittenWholeFailsAndIsNotLeftBroken)
+{
+    uint32_t px[320 * 224] = {};
+    EXPECT_EQ(png_write_file("/dev/full", px, 320, 224), -1);
+    struct stat st;
+    ASSERT_EQ(stat("/dev/full", &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+
+    std::string file = dir + "/cut.png";
+    EXPECT_EXIT(
+        {
+            limit_file_size(100000); // less than the 215,347 bytes of a screen
+            exit(png_write_file(file.c_str(), px, 320, 224) == -1 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_NE(stat(file.c_str(), &st), 0);
+    EXPECT_EQ(png_write_file(file.c_str(), px, 320, 224), 0); // without the limit it is whole
+    EXPECT_EQ(read_bytes(file).size(), 215347u);
 }
 
 // The whole file of a one-pixel screenshot, byte for byte.
@@ -289,6 +322,53 @@ TEST_F(HostWav, SizesFollowTheSamplesWrittenAndReadBack)
                                "bits_per_sample=16\nduration_ts=55500\n");
     EXPECT_EQ(b[44 + 4 * 3], (unsigned char)90); // frame 3's left sample, low byte first
     EXPECT_EQ(b[44 + 4 * 3 + 2], 0xFD);          // its right sample, -3
+}
+
+// Writes that begin to fail part-way (the file-size limit stands for a full disk): one error line
+// names the file and the frame, the file ends there with a header that states exactly the samples
+// it holds, and the run goes on; the host notes the failure for the run's status.
+TEST_F(HostWav, WritesThatFailPartWayEndTheFileConsistentlyWithOneErrorLine)
+{
+    const char* file = path.c_str();
+    EXPECT_EXIT(
+        {
+            limit_file_size(20000);
+            if (wav_open(file) != 0)
+                exit(2);
+            static stereo_frame frames[925];
+            static input_state in;
+            host_output_frame(nullptr, &in);
+            for (int frame = 0; frame < 12; frame++) {
+                if (wav_file) { // as the sound side appends a frame's samples
+                    fwrite(frames, sizeof(stereo_frame), 925, wav_file);
+                    wav_data_bytes += 4 * 925;
+                }
+                host_output_frame(nullptr, &in);
+            }
+            int stopped = wav_file == nullptr;
+            host_close();
+            exit(host_output_failed && stopped ? 0 : 3);
+        },
+        ::testing::ExitedWithCode(0), "^error: cannot write .*/run.wav at frame [4-6]\n$");
+    auto b = read_bytes(path);
+    ASSERT_GT(b.size(), 44u);
+    EXPECT_LE(b.size(), 20000u);
+    EXPECT_EQ((b.size() - 44) % 4, 0u);
+    EXPECT_EQ(le32_at(b, 40), b.size() - 44);
+    EXPECT_EQ(le32_at(b, 4), b.size() - 8);
+}
+
+// A device that takes nothing: the failure is found at the latest when the file is closed.
+TEST_F(HostWav, FullDeviceIsReportedAndFailsTheRun)
+{
+    ASSERT_EQ(wav_open("/dev/full"), 0);
+    stereo_frame frames[925] = {};
+    fwrite(frames, sizeof(stereo_frame), 925, wav_file);
+    testing::internal::CaptureStderr();
+    host_close();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "error: cannot write /dev/full at frame 0\n");
+    EXPECT_EQ(host_output_failed, 1);
+    EXPECT_EQ(wav_file, nullptr);
 }
 
 TEST(HostWavHeader, FieldsAndWrappingSizes)

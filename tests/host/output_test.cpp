@@ -209,14 +209,6 @@ TEST(HostHeadless, FramesNeverTouchSdlAndAlwaysGoOn)
     EXPECT_EQ(SDL_WasInit(0), 0u);
 }
 
-TEST(HostMute, SetMuteSwitchesTheFeedOff)
-{
-    host_mute = 0;
-    host_set_mute();
-    EXPECT_EQ(host_mute, 1);
-    host_mute = 0;
-}
-
 // --- the sound queue ---
 
 TEST(HostAudio, BytesPerSecondOfTheObtainedFormat)

@@ -4,12 +4,26 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <dlfcn.h>
 
 
 #include "host/host.h"
 #include "host/host_internal.h"
 #include "host_test_util.h"
 #include "startup/runtime.h"
+
+// Window creation that fails on request: SDL's own, unless the test asks for a refusal.
+static int refuse_windows = 0;
+extern "C" SDL_Window* SDL_CreateWindow(const char* title, int x, int y, int w, int h, Uint32 flags)
+{
+    if (refuse_windows) {
+        SDL_SetError("no window today");
+        return nullptr;
+    }
+    using create_fn = SDL_Window* (*)(const char*, int, int, int, int, Uint32);
+    static create_fn real = (create_fn)dlsym(RTLD_NEXT, "SDL_CreateWindow");
+    return real(title, x, y, w, h, flags);
+}
 
 namespace {
 
@@ -133,6 +147,85 @@ TEST(HostInit, VideoThatCannotStartFailsTheOpen)
     EXPECT_EQ(err.rfind("error: SDL_Init: ", 0), 0u) << err;
     EXPECT_EQ(host_window, nullptr);
     SDL_Quit();
+}
+
+// Without a display SDL falls back to drivers that show nothing; unless SDL_VIDEODRIVER asks for
+// one of them, that is no display.
+TEST(HostInit, DriverThatShowsNothingCountsAsNoDisplayUnlessAskedFor)
+{
+    std::string display = getenv("DISPLAY") ? getenv("DISPLAY") : "";
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    unsetenv("SDL_VIDEODRIVER");
+    testing::internal::CaptureStderr();
+    int rc = host_open("t", 1, 0, 0, nullptr);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(rc, -1);
+    // Other lines may come from SDL's drivers as it tries them; ours is the last.
+    size_t ours = err.rfind("error: SDL_Init: ");
+    ASSERT_NE(ours, std::string::npos) << err;
+    EXPECT_TRUE(ours == 0 || err[ours - 1] == '\n') << err;
+    EXPECT_EQ(err.find('\n', ours), err.size() - 1) << err;
+    EXPECT_EQ(host_window, nullptr);
+    EXPECT_EQ(SDL_WasInit(0), 0u);
+
+    for (const char* asked : {"offscreen", "x11,offscreen", "dummy"}) {
+        SCOPED_TRACE(asked);
+        setenv("SDL_VIDEODRIVER", asked, 1);
+        ASSERT_EQ(host_open("t", 1, 0, 0, nullptr), 0);
+        EXPECT_NE(host_window, nullptr);
+        host_close();
+    }
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    if (!display.empty())
+        setenv("DISPLAY", display.c_str(), 1);
+}
+
+// The dummy driver's display is 1024 x 768: scale 3 fits, scale 4 (1280 x 896) does not, and a
+// scale outside 1 to 51 never reaches SDL. Either is a command-line error for start-up.
+TEST(HostInit, ScaleThatDoesNotFitTheDisplayIsACommandLineError)
+{
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    struct { int scale; int rc; const char* err; } cases[] = {
+        {3, 0, ""},
+        {4, HOST_OPEN_USAGE, "error: --scale 4 needs a 1280x896 window; the display is 1024x768\n"},
+        {0, HOST_OPEN_USAGE, "error: --scale 0 is outside 1 to 51\n"},
+        {10000000, HOST_OPEN_USAGE, "error: --scale 10000000 is outside 1 to 51\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.scale);
+        testing::internal::CaptureStderr();
+        int rc = host_open("t", c.scale, 0, 0, nullptr);
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(rc, c.rc);
+        EXPECT_EQ(err, c.err);
+        if (rc == 0) {
+            int w = 0, h = 0;
+            SDL_GetWindowSize(host_window, &w, &h);
+            EXPECT_EQ(w, 960);
+            EXPECT_EQ(h, 672);
+            host_close();
+        } else {
+            EXPECT_EQ(host_window, nullptr);
+            EXPECT_EQ(SDL_WasInit(0), 0u);
+        }
+    }
+}
+
+// A window that cannot be made is reported, and nothing of SDL is left running.
+TEST(HostInit, WindowThatCannotBeCreatedFailsTheOpen)
+{
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    refuse_windows = 1;
+    testing::internal::CaptureStderr();
+    int rc = host_open("t", 1, 0, 0, nullptr);
+    std::string err = testing::internal::GetCapturedStderr();
+    refuse_windows = 0;
+    EXPECT_EQ(rc, -1);
+    EXPECT_EQ(err, "error: SDL_CreateWindow: no window today\n");
+    EXPECT_EQ(host_window, nullptr);
+    EXPECT_EQ(SDL_WasInit(0), 0u);
 }
 
 TEST(HostInit, SoundDeviceThatCannotOpenLeavesTheRunWithoutSound)
@@ -279,6 +372,39 @@ TEST_F(HostWindowDummy, F11FlipsFullscreenOnEveryKeyDown)
     EXPECT_EQ(host_present_and_poll(nullptr, &in), 1);
     EXPECT_EQ(host_fullscreen, 0);
     EXPECT_FALSE(SDL_GetWindowFlags(host_window) & SDL_WINDOW_FULLSCREEN);
+}
+
+// A run started fullscreen has no windowed size of its own: F11 brings the --scale window back,
+// and the next F11 goes fullscreen again.
+TEST(HostWindowFullscreen, F11TogglesBetweenFullscreenAndTheScaleWindowBothWays)
+{
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    ASSERT_EQ(host_open("t", 2, 1, 0, nullptr), 0);
+    EXPECT_TRUE(SDL_GetWindowFlags(host_window) & SDL_WINDOW_FULLSCREEN_DESKTOP);
+    input_state in = {};
+    for (int round = 0; round < 2; round++) {
+        SDL_Event ev = {};
+        ev.type = SDL_KEYDOWN;
+        ev.key.state = SDL_PRESSED;
+        ev.key.keysym.sym = SDLK_F11;
+        ASSERT_EQ(SDL_PushEvent(&ev), 1);
+        EXPECT_EQ(host_present_and_poll(nullptr, &in), 1);
+        EXPECT_EQ(host_fullscreen, 0);
+        EXPECT_FALSE(SDL_GetWindowFlags(host_window) & SDL_WINDOW_FULLSCREEN);
+        int w = 0, h = 0;
+        SDL_GetWindowSize(host_window, &w, &h);
+        EXPECT_EQ(w, 640);
+        EXPECT_EQ(h, 448);
+        ASSERT_EQ(SDL_PushEvent(&ev), 1);
+        EXPECT_EQ(host_present_and_poll(nullptr, &in), 1);
+        EXPECT_EQ(host_fullscreen, 1);
+        EXPECT_TRUE(SDL_GetWindowFlags(host_window) & SDL_WINDOW_FULLSCREEN_DESKTOP);
+        SDL_GetWindowSize(host_window, &w, &h);
+        EXPECT_EQ(w, 1024);
+        EXPECT_EQ(h, 768);
+    }
+    host_close();
 }
 
 TEST_F(HostWindowDummy, EachCallPacesOneFramePeriodOn)

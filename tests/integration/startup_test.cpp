@@ -104,7 +104,7 @@ TEST(IntegrationStartup, UnwritableScreenshotIsReportedAndTheRunGoesOn)
     std::string bad = dir + "/no/such/dir/f0.png";
     run_result r = integ_run("boot", {"--headless", "--frames", "3", "--screenshot", "0:" + bad,
                                       "--screenshot", "2:" + dir + "/f2.png"});
-    EXPECT_EQ(r.status, 0) << r.stderr_text;
+    EXPECT_EQ(r.status, 1) << r.stderr_text; // the run goes on, and its end says it failed
     EXPECT_EQ(integ_count_lines(r.stderr_text, "error: cannot write " + bad), 1)
         << r.stderr_text;
     EXPECT_EQ(integ_count_lines(r.stderr_text, "[quillon] frame 2 -> " + dir + "/f2.png"), 1)

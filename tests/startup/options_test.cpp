@@ -120,8 +120,6 @@ TEST(OptionsTest, NumericConversionsFollowAtolAndAtoi)
         {{"--frames", "  42abc"}, 42, 3},
         {{"--frames", "+7"}, 7, 3},
         {{"--scale", "7x"}, -1, 7},
-        {{"--scale", "0"}, -1, 0},
-        {{"--scale", "-2"}, -1, -2},
         {{"--frames", "5", "--frames", "9"}, 9, 3},
     };
     for (const auto& c : cases) {
@@ -148,6 +146,29 @@ TEST(OptionsTest, FrameNumbersBeyond32BitsStopAtTheLargestInsteadOfWrapping)
         ASSERT_EQ(p.result, 0) << c.value;
         EXPECT_EQ(p.options.frames, c.frame) << c.value;
         EXPECT_EQ(p.options.screenshots[0].frame, c.frame) << c.value;
+    }
+}
+
+TEST(OptionsTest, ScaleBelowOneOrPastTheLargestWindowIsAnError)
+{
+    struct { const char* value; int result; int scale; } cases[] = {
+        {"1", 0, 1},
+        {"51", 0, 51}, // 16,320 x 11,424: the largest window SDL makes is 16,384 wide
+        {"52", -1, 0},
+        {"0", -1, 0},
+        {"-1", -1, 0},
+        {"x", -1, 0},
+        {"10000000", -1, 0},
+        {"99999999999999999999", -1, 0},
+        {"-99999999999999999999", -1, 0},
+    };
+    for (const auto& c : cases) {
+        parsed p = parse({"--scale", c.value});
+        EXPECT_EQ(p.result, c.result) << c.value;
+        if (c.result == 0)
+            EXPECT_EQ(p.options.scale, c.scale) << c.value;
+        else
+            EXPECT_EQ(p.err, usage_text) << c.value;
     }
 }
 

@@ -65,7 +65,7 @@ void reset()
 
 cpu_state_type cpu_state;
 uint8_t irq_pending;
-int host_headless, host_mute;
+int host_headless, host_mute, host_output_failed;
 FILE* wav_file;
 uint32_t wav_data_bytes;
 
@@ -481,10 +481,22 @@ TEST_F(RuntimeTest, ScreenshotsOfTheirFrameInCommandLineOrder)
     EXPECT_EQ(fake::png_paths, (std::vector<std::string>{"b.png", "a.png"}));
     EXPECT_NE(err.find("[quillon] frame 1 -> b.png\n[quillon] frame 1 -> a.png\n"),
               std::string::npos);
+    // A screenshot that cannot be written: the run goes on to its end, which then fails.
     SetUp();
     fake::png_result = -1;
-    ASSERT_EQ(run({"--frames", "1", "--screenshot", "0:x.png"}), 0);
+    ASSERT_EQ(run({"--frames", "2", "--screenshot", "0:x.png"}), 1);
     EXPECT_NE(err.find("error: cannot write x.png\n"), std::string::npos);
+    EXPECT_EQ(fake::latched.size(), 2u);
+    EXPECT_EQ(fake::log.back(), "audio_shutdown");
+}
+
+TEST_F(RuntimeTest, OutputThatTheHostCouldNotWriteFailsTheRunAtItsEnd)
+{
+    host_output_failed = 1; // as host_close leaves it after an incomplete WAV file or recording
+    EXPECT_EQ(run({"--frames", "2"}), 1);
+    EXPECT_EQ(fake::latched.size(), 2u);
+    EXPECT_EQ(fake::log.back(), "audio_shutdown");
+    host_output_failed = 0;
 }
 
 TEST_F(RuntimeTest, StartUpFailuresAndTheirStatuses)
