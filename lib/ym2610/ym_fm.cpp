@@ -264,10 +264,15 @@ static void eg_clock(ym_fm *fm)
 	}
 }
 
+// AM attenuation at LFO position s: the triangle starts at its deepest point.
+static uint8_t lfo_am_at(uint32_t s)
+{
+	return uint8_t(s < 64 ? (63 - s) * 2 : (s - 64) * 2);
+}
+
 static void lfo_apply(ym_fm *fm)
 {
-	uint32_t s = fm->lfo_step;
-	fm->lfo_am = uint8_t(s < 64 ? s * 2 : (127 - s) * 2);
+	fm->lfo_am = lfo_am_at(fm->lfo_step);
 	for (int c = 0; c < 6; c++)
 	{
 		ym_channel *ch = &fm->ch[c];
@@ -303,6 +308,8 @@ void ym_fm_reset(ym_fm *fm)
 	uint8_t mask = fm->channel_mask;
 	std::memset(fm, 0, sizeof(*fm));
 	fm->channel_mask = mask;
+	// A stopped LFO holds its position, and AM attenuates by the depth found there.
+	fm->lfo_am = lfo_am_at(0);
 	for (ym_channel &ch : fm->ch)
 	{
 		ch.pan = 3;
@@ -380,6 +387,8 @@ static void write_channel(ym_fm *fm, int c, uint8_t reg, uint8_t data)
 	}
 }
 
+// Register 0x28 only records the key state; the next sample takes it, so a key-off and key-on
+// between two samples leave a sounding operator as it was.
 static void write_key(ym_fm *fm, uint8_t data)
 {
 	uint32_t slot = data & 3;
@@ -388,12 +397,33 @@ static void write_key(ym_fm *fm, uint8_t data)
 	ym_channel *ch = &fm->ch[slot + ((data & 4) ? 3 : 0)];
 	for (int i = 0; i < 4; i++)
 	{
-		if (data & (0x10 << i))
-			op_key_on(&ch->op[i]);
-		else
-			op_key_off(&ch->op[i]);
+		ym_operator *op = &ch->op[i];
+		op->key_live = (data >> (4 + i)) & 1;
+		if (op->key_live != op->key)
+			fm->key_pending = 1;
 	}
-	ch_update_eff(fm, ch);
+}
+
+static void apply_keys(ym_fm *fm)
+{
+	fm->key_pending = 0;
+	for (int c = 0; c < 6; c++)
+	{
+		ym_channel *ch = &fm->ch[c];
+		bool changed = false;
+		for (ym_operator &op : ch->op)
+		{
+			if (op.key_live == op.key)
+				continue;
+			if (op.key_live)
+				op_key_on(&op);
+			else
+				op_key_off(&op);
+			changed = true;
+		}
+		if (changed)
+			ch_update_eff(fm, ch);
+	}
 }
 
 void ym_fm_write(ym_fm *fm, int bank, uint8_t reg, uint8_t data)
@@ -438,11 +468,12 @@ void ym_fm_write(ym_fm *fm, int bank, uint8_t reg, uint8_t data)
 		write_channel(fm, c, reg, data);
 }
 
-// One operator's output (14-bit signed) for phase modulation mod, advancing its phase.
+// Advances an operator's phase and gives its output (14-bit signed) there, for phase
+// modulation mod.
 static inline int32_t op_out(ym_operator *op, int32_t mod)
 {
-	uint32_t ph = op->phase;
-	op->phase = (ph + op->inc) & 0xfffff;
+	uint32_t ph = (op->phase + op->inc) & 0xfffff;
+	op->phase = ph;
 	if (op->eff >= YM_SILENT_ATT)
 		return 0;
 	uint32_t v = ym_sin_table[((ph >> 10) + uint32_t(mod)) & 1023];
@@ -451,6 +482,7 @@ static inline int32_t op_out(ym_operator *op, int32_t mod)
 	return (v & 1) ? -o : o;
 }
 
+// The channel's output: each carrier halved, then summed.
 static int32_t ch_output(ym_channel *ch)
 {
 	ym_operator *op = ch->op;
@@ -463,44 +495,46 @@ static int32_t ch_output(ym_channel *ch)
 	case 0: // S1 > S2 > S3 > S4
 		s2 = op_out(&op[1], s1 >> 1);
 		s3 = op_out(&op[2], s2 >> 1);
-		return op_out(&op[3], s3 >> 1);
+		return op_out(&op[3], s3 >> 1) >> 1;
 	case 1: // (S1 + S2) > S3 > S4
 		s2 = op_out(&op[1], 0);
 		s3 = op_out(&op[2], (s1 + s2) >> 1);
-		return op_out(&op[3], s3 >> 1);
+		return op_out(&op[3], s3 >> 1) >> 1;
 	case 2: // (S1 + (S2 > S3)) > S4
 		s2 = op_out(&op[1], 0);
 		s3 = op_out(&op[2], s2 >> 1);
-		return op_out(&op[3], (s1 + s3) >> 1);
+		return op_out(&op[3], (s1 + s3) >> 1) >> 1;
 	case 3: // ((S1 > S2) + S3) > S4
 		s2 = op_out(&op[1], s1 >> 1);
 		s3 = op_out(&op[2], 0);
-		return op_out(&op[3], (s2 + s3) >> 1);
+		return op_out(&op[3], (s2 + s3) >> 1) >> 1;
 	case 4: // (S1 > S2) + (S3 > S4)
 		s2 = op_out(&op[1], s1 >> 1);
 		s3 = op_out(&op[2], 0);
 		s4 = op_out(&op[3], s3 >> 1);
-		return s2 + s4;
+		return (s2 >> 1) + (s4 >> 1);
 	case 5: // S1 > each of S2, S3, S4
 		s2 = op_out(&op[1], s1 >> 1);
 		s3 = op_out(&op[2], s1 >> 1);
 		s4 = op_out(&op[3], s1 >> 1);
-		return s2 + s3 + s4;
+		return (s2 >> 1) + (s3 >> 1) + (s4 >> 1);
 	case 6: // (S1 > S2) + S3 + S4
 		s2 = op_out(&op[1], s1 >> 1);
 		s3 = op_out(&op[2], 0);
 		s4 = op_out(&op[3], 0);
-		return s2 + s3 + s4;
+		return (s2 >> 1) + (s3 >> 1) + (s4 >> 1);
 	default: // S1 + S2 + S3 + S4
 		s2 = op_out(&op[1], 0);
 		s3 = op_out(&op[2], 0);
 		s4 = op_out(&op[3], 0);
-		return s1 + s2 + s3 + s4;
+		return (s1 >> 1) + (s2 >> 1) + (s3 >> 1) + (s4 >> 1);
 	}
 }
 
 void ym_fm_generate(ym_fm *fm, int32_t *left, int32_t *right)
 {
+	if (fm->key_pending)
+		apply_keys(fm);
 	lfo_clock(fm);
 	if (++fm->eg_div == 3)
 	{
@@ -521,7 +555,7 @@ void ym_fm_generate(ym_fm *fm, int32_t *left, int32_t *right)
 			ch->fb_prev[0] = 0;
 			continue;
 		}
-		int32_t out = ch_output(ch) >> 1;
+		int32_t out = ch_output(ch);
 		if (ch->pan & 2)
 			l += out;
 		if (ch->pan & 1)

@@ -25,12 +25,11 @@ extern const uint8_t ym_detune_table[4][32];
 extern const uint8_t ym_pm_table[8][8];
 // LFO: samples per LFO step for the eight rates.
 extern const uint8_t ym_lfo_divider[8];
-// SSG amplitude for the 32 volume levels (0 silent, 31 loudest, 1.5 dB apart).
-extern int32_t ym_ssg_volume[32];
-// ADPCM-A: decoder step sizes, step-index changes, and gain (x4096) per 0.75 dB attenuation.
+// SSG amplitude for the 32 volume levels (0 silent, 31 loudest), as measured on the chip.
+extern const int32_t ym_ssg_volume[32];
+// ADPCM-A: decoder step sizes and step-index changes.
 extern const int16_t ym_adpcma_steps[49];
 extern const int8_t ym_adpcma_index_shift[8];
-extern int32_t ym_adpcma_gain[128];
 // ADPCM-B step-size multipliers (x64).
 extern const uint8_t ym_adpcmb_scale[8];
 
@@ -62,7 +61,8 @@ struct ym_operator
 	uint16_t tl;      // total level << 3
 	uint16_t sl;      // sustain level as an attenuation
 	uint8_t state;    // ym_eg_state
-	uint8_t key;      // key on
+	uint8_t key;      // key on, as the envelope last took it
+	uint8_t key_live; // key state last written to register 0x28, taken at the next sample
 	uint8_t rate[4];  // effective rate (0-63) for attack, decay, sustain and release
 	uint8_t dt;       // detune, 3 bits
 	uint8_t mul;      // multiple, 4 bits
@@ -97,7 +97,8 @@ struct ym_fm
 	uint8_t lfo_on, lfo_rate;
 	uint8_t lfo_step;     // 7-bit LFO position
 	uint8_t lfo_count;    // samples since the last LFO step
-	uint8_t lfo_am;       // triangle 0..126 for AM
+	uint8_t lfo_am;       // AM attenuation, a triangle from 126 down to 0 and back
+	uint8_t key_pending;  // some key_live differs from its operator's key
 	uint8_t eg_div;       // samples since the last envelope clock (0-2)
 	uint32_t eg_count;    // envelope clock counter
 	uint8_t timer_a_hi, timer_a_lo, timer_b;
@@ -150,8 +151,9 @@ struct ym_adpcma_channel
 	uint32_t addr;      // nibble address of the next nibble
 	int32_t acc;        // 12-bit signed accumulator
 	int32_t step_idx;
-	int32_t out;        // acc scaled by the channel's gain
-	int32_t gain;       // x4096, from the total and channel levels
+	int32_t out;        // acc at the channel's level
+	uint8_t mul, shift; // level: acc x mul >> shift (mul 0 silent), from the total and channel levels
+	uint8_t at_end;     // the end byte is done: the next decode ends the channel
 	uint8_t playing;
 	uint8_t cur_byte;
 	uint8_t pan;        // bit 1 left, bit 0 right
@@ -204,18 +206,18 @@ struct ym_chip
 	ym_engine_link link;
 	uint16_t address;     // register address, bit 8 set for bank 1
 	uint8_t fidelity;
-	uint8_t eos_flags;    // end-of-sample flags: bits 0-5 ADPCM-A, bit 7 ADPCM-B
-	uint8_t flag_ctrl;    // flag control: set bits clear their flags and hold them clear
+	uint8_t eos_flags;    // end-of-sample flags raised: bits 0-5 ADPCM-A, bit 7 ADPCM-B
+	uint8_t flag_ctrl;    // flag control: set bits hide their flags (an end still raises them)
 	ym_fm fm;
 	ym_ssg ssg;
 	ym_adpcma adpcma;
 	ym_adpcmb adpcmb;
 };
 
-// Raises end-of-sample flags unless the flag control holds them.
+// Raises end-of-sample flags; the flag control only decides what a status read shows.
 inline void ym_set_eos(ym_chip *chip, uint8_t bits)
 {
-	chip->eos_flags |= uint8_t(bits & ~chip->flag_ctrl);
+	chip->eos_flags |= bits;
 }
 
 } // namespace ymfm

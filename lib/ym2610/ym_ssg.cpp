@@ -44,9 +44,10 @@ static void update_derived(ym_ssg *ssg)
 	}
 }
 
+// A shape write starts the shape over; the step counter runs on, so the first step comes when
+// the current step period ends.
 static void env_restart(ym_ssg *ssg)
 {
-	ssg->env_count = 0;
 	ssg->env_step = 0;
 	ssg->env_hold = 0;
 	ssg->env_inv = (ssg->regs[13] & 4) ? 0 : 31;
@@ -110,6 +111,12 @@ void ym_ssg_reset(ym_ssg *ssg)
 	ssg->env_hold = 1;
 	ssg->env_inv = 0;
 	ssg->env_step = 0;
+	// The counters start 32 input clocks into their first count, where the chip's outputs are
+	// when the frames start.
+	for (uint32_t &t : ssg->tone_count)
+		t = 32;
+	ssg->noise_count = 32;
+	ssg->env_count = 32;
 	update_derived(ssg);
 }
 
@@ -200,7 +207,7 @@ static void advance(ym_ssg *ssg, uint32_t dt, bool noise, bool env)
 }
 
 // Noise and envelope that no audible channel uses: the noise only counts clocks (caught up
-// when it is heard again), a holding envelope stays as it is.
+// when it is heard again); the envelope's counter runs on, a holding envelope keeps its level.
 static void advance_untracked(ym_ssg *ssg, uint32_t clocks, bool noise, bool env)
 {
 	if (!noise)
@@ -209,7 +216,7 @@ static void advance_untracked(ym_ssg *ssg, uint32_t clocks, bool noise, bool env
 		if (ssg->noise_count >= 0x40000000u)
 			noise_catch_up(ssg);
 	}
-	if (!env && !ssg->env_hold)
+	if (!env)
 	{
 		uint32_t p = ssg->env_period;
 		ssg->env_count += clocks;
