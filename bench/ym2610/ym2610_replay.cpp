@@ -2,13 +2,16 @@
 // of the demo (2,816,000 output frames) and prints the chip's CPU time per video frame (938.67
 // output frames) and the output's hash.
 //
-// Run: ym2610_replay [writes.bin [sample ROM files, in address order]]
+// Run: ym2610_replay [--runs N] [writes.bin [sample ROM files, in address order]]
+// The figure is the best of N runs (5 unless told).
 // Without ROM files the samples are a fixed pseudo-random pattern of the demo's ROM size.
 #include "ym_stream.h"
 
 #include <cinttypes>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
+#include <string>
 #include <vector>
 
 namespace
@@ -37,6 +40,13 @@ double cpu_now()
 
 int main(int argc, char **argv)
 {
+	int runs = 5;
+	if (argc > 2 && std::string(argv[1]) == "--runs")
+	{
+		runs = std::atoi(argv[2]);
+		argc -= 2;
+		argv += 2;
+	}
 	const char *path = argc > 1 ? argv[1] : QUILLON_YM_DEMO_WRITES;
 	std::vector<ymstream::write_record> stream;
 	if (!ymstream::load(path, &stream))
@@ -74,7 +84,7 @@ int main(int argc, char **argv)
 	const double video_frames = 3000.0;
 	double best = 1e9;
 	uint64_t hash = 0;
-	for (int run = 0; run < 5; run++)
+	for (int run = 0; run < runs; run++)
 	{
 		ymfm::ym2610 chip(host);
 		chip.set_fidelity(ymfm::OPN_FIDELITY_MED);

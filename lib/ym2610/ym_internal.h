@@ -12,7 +12,8 @@ namespace ymfm
 
 // ---- Tables (ym_tables.cpp), filled once by ym_tables_init ----
 
-// Full-wave log-sin: (attenuation in 1/256 of a doubling << 1) | sign, for a 10-bit phase.
+// Full-wave log-sin magnitude for a 10-bit phase, as attenuation in 1/256 of a doubling; the
+// sign is the phase's bit 9.
 extern uint16_t ym_sin_table[1024];
 // Linear 13-bit magnitude for the low 8 bits of an attenuation; shift right by its high bits.
 extern uint16_t ym_exp_table[256];
@@ -50,20 +51,24 @@ constexpr uint32_t YM_SILENT_ATT = 832;
 
 struct ym_operator
 {
-	uint32_t phase;   // 20-bit phase accumulator
-	uint32_t inc;     // phase increment per sample, with detune, multiple and LFO PM applied
+	uint32_t phase;   // 20-bit phase accumulator, kept in the top 20 bits
+	uint32_t inc;     // phase increment per sample, with detune, multiple and LFO PM applied,
+	                  // also in the top 20 bits
 	uint16_t fnum;    // F-number and block the operator runs at: its channel's, or in channel 3's
 	uint8_t block;    // special mode its own
 	uint8_t kc;       // key code (block << 2 | note) of fnum and block
 	int16_t pm_offset; // LFO PM offset the increment was computed with
 	uint16_t att;     // envelope attenuation, 0 (loud) to 0x3FF
 	uint16_t eff;     // attenuation the output uses: envelope + TL + AM, SSG-EG inversion, <= 0x3FF
+	uint16_t eff4;    // eff << 2, in the sine table's units
 	uint16_t tl;      // total level << 3
 	uint16_t sl;      // sustain level as an attenuation
 	uint8_t state;    // ym_eg_state
 	uint8_t key;      // key on, as the envelope last took it
 	uint8_t key_live; // key state last written to register 0x28, taken at the next sample
 	uint8_t rate[4];  // effective rate (0-63) for attack, decay, sustain and release
+	uint32_t eg_mask; // envelope clocks whose counter has a bit in the mask leave the operator
+	                  // as it is (0: every clock counts; all ones: none does)
 	uint8_t dt;       // detune, 3 bits
 	uint8_t mul;      // multiple, 4 bits
 	uint8_t ks;       // key scale, 2 bits
@@ -83,6 +88,8 @@ struct ym_channel
 	uint8_t pan;        // bit 1 left, bit 0 right
 	uint8_t ams, pms;
 	uint8_t silent;     // all four operators at YM_SILENT_ATT or beyond
+	uint8_t live;       // bit i: operator i is not released to full attenuation (its phase counts)
+	int32_t mask_l, mask_r; // all ones where the output goes to the left / right
 	int32_t fb_prev[2]; // the last two outputs of S1
 };
 
@@ -90,6 +97,8 @@ struct ym_fm
 {
 	ym_channel ch[6];
 	uint8_t channel_mask;
+	uint8_t ch_count;     // the channel slots that exist, in order
+	uint8_t ch_list[6];
 	uint8_t fnum_latch;   // high F-number byte waiting for the low write
 	uint8_t fnum3_latch;  // the same for channel 3's operator frequencies (0xAC-0xAE)
 	uint16_t fnum3[3];    // channel 3's special-mode F-numbers (0xA8-0xAA: S3, S1, S2)
@@ -132,8 +141,11 @@ struct ym_ssg
 	uint32_t tone_half[3];   // input clocks between toggles
 	uint32_t noise_period;   // input clocks between shifts
 	uint32_t env_period;     // input clocks between envelope steps
-	uint8_t noise_heard;     // some channel with a level has the noise on
-	uint8_t env_heard;       // some channel follows the envelope
+	uint32_t tone_frame_q[3]; // toggles in one frame's 144 clocks (144 / tone_half) ...
+	uint32_t tone_frame_r[3]; // ... and the clocks left over (144 % tone_half)
+	int32_t fixed_level[3];  // amplitude of each channel's fixed volume (0 when silent)
+	uint8_t fixed_mask;      // bit c: channel c has a fixed volume above 0
+	uint8_t env_mask;        // bit c: channel c follows the envelope
 };
 
 void ym_ssg_reset(ym_ssg *ssg);

@@ -32,15 +32,18 @@ static void update_derived(ym_ssg *ssg)
 	ssg->noise_period = (np ? np : 1) * 64;
 	uint32_t ep = ssg->regs[11] | (uint32_t(ssg->regs[12]) << 8);
 	ssg->env_period = (ep ? ep : 1) * 32;
-	ssg->noise_heard = 0;
-	ssg->env_heard = 0;
+	ssg->fixed_mask = 0;
+	ssg->env_mask = 0;
 	for (int c = 0; c < 3; c++)
 	{
 		uint8_t v = ssg->regs[8 + c];
-		if (v != 0 && !((ssg->regs[7] >> (c + 3)) & 1))
-			ssg->noise_heard = 1;
+		ssg->fixed_level[c] = (v != 0 && !(v & 16)) ? ym_ssg_volume[v * 2 + 1] : 0;
+		if (ssg->fixed_level[c] != 0)
+			ssg->fixed_mask |= uint8_t(1u << c);
 		if (v & 16)
-			ssg->env_heard = 1;
+			ssg->env_mask |= uint8_t(1u << c);
+		ssg->tone_frame_q[c] = 144 / ssg->tone_half[c];
+		ssg->tone_frame_r[c] = 144 % ssg->tone_half[c];
 	}
 }
 
@@ -136,25 +139,51 @@ uint8_t ym_ssg_read(const ym_ssg *ssg, uint8_t reg)
 	return ssg->regs[reg & 15];
 }
 
-static int32_t channel_level(const ym_ssg *ssg, int c)
+// The sum of the three channels' levels as they are now.
+static inline int32_t levels_now(const ym_ssg *ssg)
 {
-	uint8_t mix = ssg->regs[7];
-	uint32_t tone = ssg->tone_out[c] | ((mix >> c) & 1);
-	uint32_t noise = (ssg->lfsr & 1) | ((mix >> (c + 3)) & 1);
-	if (!(tone & noise))
-		return 0;
-	uint8_t v = ssg->regs[8 + c];
-	if (v & 16)
-		return ym_ssg_volume[ssg->env_step ^ ssg->env_inv];
-	return v ? ym_ssg_volume[v * 2 + 1] : 0;
+	uint32_t mix = ssg->regs[7];
+	uint32_t noise = (ssg->lfsr & 1) * 7;
+	uint32_t on = (uint32_t(ssg->tone_out[0]) | (uint32_t(ssg->tone_out[1]) << 1) | (uint32_t(ssg->tone_out[2]) << 2) | mix) &
+	              (noise | (mix >> 3));
+	int32_t env_level = ym_ssg_volume[ssg->env_step ^ ssg->env_inv];
+	int32_t sum = 0;
+	for (int c = 0; c < 3; c++)
+		if ((on >> c) & 1)
+			sum += (ssg->regs[8 + c] & 16) ? env_level : ssg->fixed_level[c];
+	return sum;
 }
 
-// Clocks until the next change of any channel's level, at most limit.
-static uint32_t next_event(const ym_ssg *ssg, uint32_t limit, bool noise, bool env)
+// Moves the tone counter of channel c on by a whole frame at once, toggling its output as
+// often as it would have toggled on the way.
+static inline void tone_skip_frame(ym_ssg *ssg, int c)
+{
+	uint32_t h = ssg->tone_half[c], n = ssg->tone_count[c];
+	uint32_t toggles = ssg->tone_frame_q[c];
+	if (n >= h)
+	{
+		n = 0;
+		toggles++;
+	}
+	n += ssg->tone_frame_r[c];
+	if (n >= h)
+	{
+		n -= h;
+		toggles++;
+	}
+	ssg->tone_count[c] = n;
+	ssg->tone_out[c] ^= uint8_t(toggles & 1);
+}
+
+// Clocks until the next change of any channel's level, at most limit; only the tones in the
+// mask tones are looked at.
+static uint32_t next_event(const ym_ssg *ssg, uint32_t limit, uint32_t tones, bool noise, bool env)
 {
 	uint32_t dt = limit;
 	for (int c = 0; c < 3; c++)
 	{
+		if (!((tones >> c) & 1))
+			continue;
 		uint32_t h = ssg->tone_half[c];
 		uint32_t t = ssg->tone_count[c] >= h ? 0 : h - ssg->tone_count[c];
 		dt = t < dt ? t : dt;
@@ -174,11 +203,14 @@ static uint32_t next_event(const ym_ssg *ssg, uint32_t limit, bool noise, bool e
 	return dt;
 }
 
-// Moves every counter on by dt clocks; the noise and envelope only when tracked (else at frame end).
-static void advance(ym_ssg *ssg, uint32_t dt, bool noise, bool env)
+// Moves the tracked counters on by dt clocks: the tones in the mask tones, the noise and the
+// envelope when tracked (the others at the frame's end).
+static void advance(ym_ssg *ssg, uint32_t dt, uint32_t tones, bool noise, bool env)
 {
 	for (int c = 0; c < 3; c++)
 	{
+		if (!((tones >> c) & 1))
+			continue;
 		ssg->tone_count[c] += dt;
 		if (ssg->tone_count[c] >= ssg->tone_half[c])
 		{
@@ -231,21 +263,40 @@ static void advance_untracked(ym_ssg *ssg, uint32_t clocks, bool noise, bool env
 int32_t ym_ssg_generate(ym_ssg *ssg)
 {
 	const uint32_t frame = 144;
-	bool noise = ssg->noise_heard, env = ssg->env_heard && !ssg->env_hold;
-	if (noise)
-		noise_catch_up(ssg);
+	// The channels whose level can be above 0 in this frame: a fixed volume, or the envelope
+	// unless it holds at silence. Only their tones and noise change the output.
+	uint32_t env_on = ssg->env_mask;
+	bool env = env_on != 0 && !ssg->env_hold;
+	if (ssg->env_hold && ym_ssg_volume[ssg->env_step ^ ssg->env_inv] == 0)
+		env_on = 0;
+	uint32_t heard = ssg->fixed_mask | env_on, mix = ssg->regs[7];
+	uint32_t tones = heard & ~mix & 7;
+	bool noise = (heard & ~(mix >> 3) & 7) != 0;
 	int32_t sum = 0;
-	uint32_t left = frame;
-	while (left > 0)
+	if (!noise && !env && !tones)
 	{
-		uint32_t dt = next_event(ssg, left, noise, env);
-		if (dt > 0)
-		{
-			sum += int32_t(dt) * (channel_level(ssg, 0) + channel_level(ssg, 1) + channel_level(ssg, 2));
-			left -= dt;
-		}
-		advance(ssg, dt, noise, env);
+		// Nothing heard changes during the frame: the levels hold.
+		sum = int32_t(frame) * levels_now(ssg);
 	}
+	else
+	{
+		if (noise)
+			noise_catch_up(ssg);
+		uint32_t left = frame;
+		while (left > 0)
+		{
+			uint32_t dt = next_event(ssg, left, tones, noise, env);
+			if (dt > 0)
+			{
+				sum += int32_t(dt) * levels_now(ssg);
+				left -= dt;
+			}
+			advance(ssg, dt, tones, noise, env);
+		}
+	}
+	for (int c = 0; c < 3; c++)
+		if (!((tones >> c) & 1))
+			tone_skip_frame(ssg, c);
 	advance_untracked(ssg, frame, noise, env);
 	// The three channels mixed at two thirds each, averaged over the 144 clocks.
 	return sum * 2 / int32_t(3 * frame);

@@ -64,7 +64,7 @@ static void fill_sin_exp()
 			q = 255 - q;
 		double s = std::sin((q + 0.5) * pi / 512.0);
 		int att = int(std::lround(-std::log2(s) * 256.0));
-		ym_sin_table[i] = uint16_t((att << 1) | ((i & 512) ? 1 : 0));
+		ym_sin_table[i] = uint16_t(att);
 	}
 	for (int f = 0; f < 256; f++)
 	{
