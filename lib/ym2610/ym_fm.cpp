@@ -169,6 +169,7 @@ static void set_fnum3(ym_fm *fm, uint32_t slot, uint8_t low)
 
 void ym_fm_mode_changed(ym_fm *fm)
 {
+	fm->eg_any_mask = 0;
 	ch_apply_freq(fm, 2);
 }
 
@@ -274,21 +275,23 @@ static bool op_eg_clock(ym_operator *op, uint32_t counter)
 static void eg_clock(ym_fm *fm)
 {
 	uint32_t counter = ++fm->eg_count;
-	for (int c = 0; c < 6; c++)
+	if (counter & fm->eg_any_mask)
+		return;
+	uint32_t any = ~0u;
+	for (uint32_t k = 0; k < fm->ch_count; k++)
 	{
-		if (!(fm->channel_mask & (1u << c)))
-			continue;
-		ym_channel *ch = &fm->ch[c];
+		ym_channel *ch = &fm->ch[fm->ch_list[k]];
 		bool changed = false;
 		for (ym_operator &op : ch->op)
 		{
-			if (counter & op.eg_mask)
-				continue;
-			changed |= op_eg_clock(&op, counter);
+			if (!(counter & op.eg_mask))
+				changed |= op_eg_clock(&op, counter);
+			any &= op.eg_mask;
 		}
 		if (changed)
 			ch_update_eff(fm, ch);
 	}
+	fm->eg_any_mask = any;
 }
 
 // AM attenuation at LFO position s: the triangle starts at its deepest point.
@@ -442,6 +445,7 @@ static void write_key(ym_fm *fm, uint8_t data)
 static void apply_keys(ym_fm *fm)
 {
 	fm->key_pending = 0;
+	fm->eg_any_mask = 0;
 	for (int c = 0; c < 6; c++)
 	{
 		ym_channel *ch = &fm->ch[c];
@@ -463,6 +467,7 @@ static void apply_keys(ym_fm *fm)
 
 void ym_fm_write(ym_fm *fm, int bank, uint8_t reg, uint8_t data)
 {
+	fm->eg_any_mask = 0;
 	if (reg < 0x30)
 	{
 		if (bank != 0)

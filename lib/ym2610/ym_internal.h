@@ -110,6 +110,8 @@ struct ym_fm
 	uint8_t key_pending;  // some key_live differs from its operator's key
 	uint8_t eg_div;       // samples since the last envelope clock (0-2)
 	uint32_t eg_count;    // envelope clock counter
+	uint32_t eg_any_mask; // the operators' eg_mask values ANDed (each is a run of low bits): a
+	                      // clock with a bit in it steps nobody; 0 after any change
 	uint8_t timer_a_hi, timer_a_lo, timer_b;
 	uint8_t mode;         // register 0x27; bits 6-7 nonzero: channel 3 special mode
 	uint8_t status;       // bit 0 timer A flag, bit 1 timer B flag
@@ -141,8 +143,9 @@ struct ym_ssg
 	uint32_t tone_half[3];   // input clocks between toggles
 	uint32_t noise_period;   // input clocks between shifts
 	uint32_t env_period;     // input clocks between envelope steps
-	uint32_t tone_frame_q[3]; // toggles in one frame's 144 clocks (144 / tone_half) ...
-	uint32_t tone_frame_r[3]; // ... and the clocks left over (144 % tone_half)
+	uint32_t frames;         // output frames made since reset
+	uint32_t tone_synced[3]; // the frame whose start each tone counter stands at: a tone that
+	                         // nobody hears is brought up to date only when it matters
 	int32_t fixed_level[3];  // amplitude of each channel's fixed volume (0 when silent)
 	uint8_t fixed_mask;      // bit c: channel c has a fixed volume above 0
 	uint8_t env_mask;        // bit c: channel c follows the envelope

@@ -42,8 +42,6 @@ static void update_derived(ym_ssg *ssg)
 			ssg->fixed_mask |= uint8_t(1u << c);
 		if (v & 16)
 			ssg->env_mask |= uint8_t(1u << c);
-		ssg->tone_frame_q[c] = 144 / ssg->tone_half[c];
-		ssg->tone_frame_r[c] = 144 % ssg->tone_half[c];
 	}
 }
 
@@ -106,6 +104,26 @@ static void noise_catch_up(ym_ssg *ssg)
 		noise_shift(ssg);
 }
 
+// Brings the tone counter of channel c up to the start of the current frame at once, toggling
+// its output as often as it would have toggled on the way.
+static void tone_sync(ym_ssg *ssg, int c)
+{
+	uint32_t frames = ssg->frames - ssg->tone_synced[c];
+	if (frames == 0)
+		return;
+	ssg->tone_synced[c] = ssg->frames;
+	uint32_t h = ssg->tone_half[c], n = ssg->tone_count[c], toggles = 0;
+	if (n >= h)
+	{
+		n = 0;
+		toggles = 1;
+	}
+	uint64_t total = n + uint64_t(frames) * 144;
+	toggles += uint32_t((total / h) & 1);
+	ssg->tone_count[c] = uint32_t(total % h);
+	ssg->tone_out[c] ^= uint8_t(toggles & 1);
+}
+
 void ym_ssg_reset(ym_ssg *ssg)
 {
 	std::memset(ssg, 0, sizeof(*ssg));
@@ -126,6 +144,8 @@ void ym_ssg_reset(ym_ssg *ssg)
 void ym_ssg_write(ym_ssg *ssg, uint8_t reg, uint8_t data)
 {
 	reg &= 15;
+	if (reg < 6)
+		tone_sync(ssg, reg >> 1);
 	if (reg == 6)
 		noise_catch_up(ssg);
 	ssg->regs[reg] = data & reg_mask[reg];
@@ -154,26 +174,6 @@ static inline int32_t levels_now(const ym_ssg *ssg)
 	return sum;
 }
 
-// Moves the tone counter of channel c on by a whole frame at once, toggling its output as
-// often as it would have toggled on the way.
-static inline void tone_skip_frame(ym_ssg *ssg, int c)
-{
-	uint32_t h = ssg->tone_half[c], n = ssg->tone_count[c];
-	uint32_t toggles = ssg->tone_frame_q[c];
-	if (n >= h)
-	{
-		n = 0;
-		toggles++;
-	}
-	n += ssg->tone_frame_r[c];
-	if (n >= h)
-	{
-		n -= h;
-		toggles++;
-	}
-	ssg->tone_count[c] = n;
-	ssg->tone_out[c] ^= uint8_t(toggles & 1);
-}
 
 // Clocks until the next change of any channel's level, at most limit; only the tones in the
 // mask tones are looked at.
@@ -280,6 +280,9 @@ int32_t ym_ssg_generate(ym_ssg *ssg)
 	}
 	else
 	{
+		for (int c = 0; c < 3; c++)
+			if ((tones >> c) & 1)
+				tone_sync(ssg, c);
 		if (noise)
 			noise_catch_up(ssg);
 		uint32_t left = frame;
@@ -294,9 +297,10 @@ int32_t ym_ssg_generate(ym_ssg *ssg)
 			advance(ssg, dt, tones, noise, env);
 		}
 	}
+	ssg->frames++;
 	for (int c = 0; c < 3; c++)
-		if (!((tones >> c) & 1))
-			tone_skip_frame(ssg, c);
+		if ((tones >> c) & 1)
+			ssg->tone_synced[c] = ssg->frames;
 	advance_untracked(ssg, frame, noise, env);
 	// The three channels mixed at two thirds each, averaged over the 144 clocks.
 	return sum * 2 / int32_t(3 * frame);
