@@ -514,11 +514,7 @@ static inline int32_t op_out(ym_operator *op, int32_t mod)
 {
 	uint32_t ph = op->phase + op->inc;
 	op->phase = ph;
-	uint32_t idx = ((ph >> 22) + uint32_t(mod)) & 1023;
-	uint32_t a = uint32_t(ym_sin_table[idx]) + op->eff4;
-	int32_t o = ym_exp_table[a & 255] >> (a >> 8);
-	int32_t neg = -int32_t(idx >> 9);
-	return (o ^ neg) - neg;
+	return ym_out_table[ym_sin_table[((ph >> 22) + uint32_t(mod)) & 1023] + op->eff4];
 }
 
 // The channel's output: each carrier halved, then summed.

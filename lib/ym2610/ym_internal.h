@@ -13,10 +13,14 @@ namespace ymfm
 // ---- Tables (ym_tables.cpp), filled once by ym_tables_init ----
 
 // Full-wave log-sin magnitude for a 10-bit phase, as attenuation in 1/256 of a doubling; the
-// sign is the phase's bit 9.
+// negative half of the wave has YM_OUT_HALF added.
 extern uint16_t ym_sin_table[1024];
 // Linear 13-bit magnitude for the low 8 bits of an attenuation; shift right by its high bits.
 extern uint16_t ym_exp_table[256];
+// An operator's output for a sine-table entry plus its attenuation << 2: the exponential of
+// the total, negated in the upper half.
+constexpr uint32_t YM_OUT_HALF = 6400;
+extern int16_t ym_out_table[2 * YM_OUT_HALF];
 // Envelope rate -> counter shift, and the increments of the 8 counter phases.
 extern uint8_t ym_eg_shift[64];
 extern uint8_t ym_eg_inc[64][8];

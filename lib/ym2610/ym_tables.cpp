@@ -11,6 +11,7 @@ namespace ymfm
 
 uint16_t ym_sin_table[1024];
 uint16_t ym_exp_table[256];
+int16_t ym_out_table[2 * YM_OUT_HALF];
 uint8_t ym_eg_shift[64];
 uint8_t ym_eg_inc[64][8];
 
@@ -64,12 +65,19 @@ static void fill_sin_exp()
 			q = 255 - q;
 		double s = std::sin((q + 0.5) * pi / 512.0);
 		int att = int(std::lround(-std::log2(s) * 256.0));
-		ym_sin_table[i] = uint16_t(att);
+		ym_sin_table[i] = uint16_t(att + ((i & 512) ? YM_OUT_HALF : 0));
 	}
 	for (int f = 0; f < 256; f++)
 	{
 		int mant = int(std::lround(std::pow(2.0, (255 - f) / 256.0) * 1024.0)) - 1024;
 		ym_exp_table[f] = uint16_t(((mant & 0x3ff) | 0x400) << 2);
+	}
+	// The largest sine attenuation (about 2,137) plus 0x3FF << 2 stays below YM_OUT_HALF.
+	for (uint32_t a = 0; a < YM_OUT_HALF; a++)
+	{
+		int32_t o = a >= 32 * 256 ? 0 : ym_exp_table[a & 255] >> (a >> 8);
+		ym_out_table[a] = int16_t(o);
+		ym_out_table[YM_OUT_HALF + a] = int16_t(-o);
 	}
 }
 
