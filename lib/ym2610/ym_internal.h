@@ -151,6 +151,13 @@ struct ym_ssg
 	uint32_t tone_synced[3]; // the frame whose start each tone counter stands at: a tone that
 	                         // nobody hears is brought up to date only when it matters
 	int32_t fixed_level[3];  // amplitude of each channel's fixed volume (0 when silent)
+	// Calm: the clocks from the end of the last fully worked frame to the next change of a
+	// level that is heard (all ones: none coming), the output until then, and what was followed
+	// then, whose counters owe calm_lag clocks. Any register write ends it.
+	uint32_t calm;
+	uint32_t calm_lag;
+	int32_t calm_out;
+	uint8_t calm_tones, calm_noise, calm_env;
 	uint8_t fixed_mask;      // bit c: channel c has a fixed volume above 0
 	uint8_t env_mask;        // bit c: channel c follows the envelope
 };

@@ -141,9 +141,30 @@ void ym_ssg_reset(ym_ssg *ssg)
 	update_derived(ssg);
 }
 
+// Pays the clocks that calm frames owe to the counters they followed.
+static void calm_settle(ym_ssg *ssg)
+{
+	uint32_t lag = ssg->calm_lag;
+	ssg->calm = 0;
+	if (lag == 0)
+		return;
+	ssg->calm_lag = 0;
+	for (int c = 0; c < 3; c++)
+		if ((ssg->calm_tones >> c) & 1)
+		{
+			ssg->tone_count[c] += lag;
+			ssg->tone_synced[c] = ssg->frames;
+		}
+	if (ssg->calm_noise)
+		ssg->noise_count += lag;
+	if (ssg->calm_env)
+		ssg->env_count += lag;
+}
+
 void ym_ssg_write(ym_ssg *ssg, uint8_t reg, uint8_t data)
 {
 	reg &= 15;
+	calm_settle(ssg);
 	if (reg < 6)
 		tone_sync(ssg, reg >> 1);
 	if (reg == 6)
@@ -263,6 +284,17 @@ static void advance_untracked(ym_ssg *ssg, uint32_t clocks, bool noise, bool env
 int32_t ym_ssg_generate(ym_ssg *ssg)
 {
 	const uint32_t frame = 144;
+	if (ssg->calm > frame)
+	{
+		// No heard level changes in this frame: the counters that matter only owe it its clocks.
+		if (ssg->calm != ~0u)
+			ssg->calm -= frame;
+		ssg->calm_lag += frame;
+		ssg->frames++;
+		advance_untracked(ssg, frame, ssg->calm_noise, ssg->calm_env);
+		return ssg->calm_out;
+	}
+	calm_settle(ssg);
 	// The channels whose level can be above 0 in this frame: a fixed volume, or the envelope
 	// unless it holds at silence. Only their tones and noise change the output.
 	uint32_t env_on = ssg->env_mask;
@@ -273,35 +305,33 @@ int32_t ym_ssg_generate(ym_ssg *ssg)
 	uint32_t tones = heard & ~mix & 7;
 	bool noise = (heard & ~(mix >> 3) & 7) != 0;
 	int32_t sum = 0;
-	if (!noise && !env && !tones)
+	for (int c = 0; c < 3; c++)
+		if ((tones >> c) & 1)
+			tone_sync(ssg, c);
+	if (noise)
+		noise_catch_up(ssg);
+	uint32_t left = frame;
+	while (left > 0)
 	{
-		// Nothing heard changes during the frame: the levels hold.
-		sum = int32_t(frame) * levels_now(ssg);
-	}
-	else
-	{
-		for (int c = 0; c < 3; c++)
-			if ((tones >> c) & 1)
-				tone_sync(ssg, c);
-		if (noise)
-			noise_catch_up(ssg);
-		uint32_t left = frame;
-		while (left > 0)
+		uint32_t dt = next_event(ssg, left, tones, noise, env);
+		if (dt > 0)
 		{
-			uint32_t dt = next_event(ssg, left, tones, noise, env);
-			if (dt > 0)
-			{
-				sum += int32_t(dt) * levels_now(ssg);
-				left -= dt;
-			}
-			advance(ssg, dt, tones, noise, env);
+			sum += int32_t(dt) * levels_now(ssg);
+			left -= dt;
 		}
+		advance(ssg, dt, tones, noise, env);
 	}
 	ssg->frames++;
 	for (int c = 0; c < 3; c++)
 		if ((tones >> c) & 1)
 			ssg->tone_synced[c] = ssg->frames;
 	advance_untracked(ssg, frame, noise, env);
+	// Until the next event the levels hold.
+	ssg->calm = next_event(ssg, ~0u, tones, noise, env);
+	ssg->calm_out = int32_t(frame) * levels_now(ssg) * 2 / int32_t(3 * frame);
+	ssg->calm_tones = uint8_t(tones);
+	ssg->calm_noise = noise;
+	ssg->calm_env = env;
 	// The three channels mixed at two thirds each, averaged over the 144 clocks.
 	return sum * 2 / int32_t(3 * frame);
 }
