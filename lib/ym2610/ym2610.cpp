@@ -256,13 +256,18 @@ void ym2610::generate(output_data *output, uint32_t numsamples)
 	{
 		int32_t l = 0, r = 0;
 		ym_fm_generate(&c->fm, &l, &r);
-		ym_adpcma_clock(c);
+		if (++c->adpcma.divider == 3)
+		{
+			c->adpcma.divider = 0;
+			ym_adpcma_clock(c);
+		}
 		l += c->adpcma.out_l;
 		r += c->adpcma.out_r;
-		ym_adpcmb_generate(c, &l, &r);
+		if (c->adpcmb.playing)
+			ym_adpcmb_generate(c, &l, &r);
 		output[i].data[0] = l;
 		output[i].data[1] = r;
-		output[i].data[2] = ym_ssg_generate(&c->ssg);
+		output[i].data[2] = ym_ssg_frame(&c->ssg);
 	}
 }
 

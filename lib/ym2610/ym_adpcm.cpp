@@ -126,9 +126,6 @@ static void adpcma_decode(ym_chip *chip, ym_adpcma_channel *ch)
 void ym_adpcma_clock(ym_chip *chip)
 {
 	ym_adpcma *a = &chip->adpcma;
-	if (++a->divider < 3)
-		return;
-	a->divider = 0;
 	bool any = false;
 	for (int c = 0; c < 6; c++)
 	{
@@ -223,8 +220,6 @@ static void adpcmb_next(ym_chip *chip, ym_adpcmb *b)
 void ym_adpcmb_generate(ym_chip *chip, int32_t *left, int32_t *right)
 {
 	ym_adpcmb *b = &chip->adpcmb;
-	if (!b->playing)
-		return;
 	b->pos += uint32_t(b->regs[9] | (b->regs[10] << 8));
 	if (b->pos >= 0x10000)
 	{

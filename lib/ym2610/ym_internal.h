@@ -168,6 +168,25 @@ uint8_t ym_ssg_read(const ym_ssg *ssg, uint8_t reg);
 // One output frame (144 input clocks) of the three mixed channels.
 int32_t ym_ssg_generate(ym_ssg *ssg);
 
+// The same, with the common calm frame (no heard level changes, nothing else due) done inline.
+inline int32_t ym_ssg_frame(ym_ssg *ssg)
+{
+	if (ssg->calm > 144 && (ssg->calm_noise || ssg->noise_count + 144 < 0x40000000u) &&
+	    (ssg->calm_env || ssg->env_count + 144 < ssg->env_period))
+	{
+		if (ssg->calm != ~0u)
+			ssg->calm -= 144;
+		ssg->calm_lag += 144;
+		ssg->frames++;
+		if (!ssg->calm_noise)
+			ssg->noise_count += 144;
+		if (!ssg->calm_env)
+			ssg->env_count += 144;
+		return ssg->calm_out;
+	}
+	return ym_ssg_generate(ssg);
+}
+
 // ---- ADPCM ----
 
 struct ym_adpcma_channel
@@ -189,7 +208,8 @@ struct ym_adpcma
 {
 	ym_adpcma_channel ch[6];
 	uint8_t regs[0x30];
-	uint8_t divider;    // output frames since the last decode (one nibble per 3 frames)
+	uint8_t divider;    // output frames since the last decode (one nibble per 3 frames), kept by
+	                    // the chip
 	int32_t out_l, out_r;
 };
 
@@ -208,10 +228,11 @@ struct ym_chip;
 
 void ym_adpcma_reset(ym_adpcma *a);
 void ym_adpcma_write(ym_chip *chip, uint8_t reg, uint8_t data);
+// Every third output frame: the next nibble of each playing channel, and the mix.
 void ym_adpcma_clock(ym_chip *chip);
 void ym_adpcmb_reset(ym_adpcmb *b);
 void ym_adpcmb_write(ym_chip *chip, uint8_t reg, uint8_t data);
-// One output frame of ADPCM-B, added to *left and *right.
+// One output frame of ADPCM-B while it plays, added to *left and *right.
 void ym_adpcmb_generate(ym_chip *chip, int32_t *left, int32_t *right);
 
 // ---- The chip ----
