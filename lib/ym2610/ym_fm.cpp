@@ -340,7 +340,10 @@ void ym_fm_reset(ym_fm *fm)
 	fm->channel_mask = mask;
 	for (int c = 0; c < 6; c++)
 		if (mask & (1u << c))
+		{
+			fm->ch_ptr[fm->ch_count] = &fm->ch[c];
 			fm->ch_list[fm->ch_count++] = uint8_t(c);
+		}
 	// A stopped LFO holds its position, and AM attenuates by the depth found there.
 	fm->lfo_am = lfo_am_at(0);
 	for (ym_channel &ch : fm->ch)
@@ -577,9 +580,10 @@ void ym_fm_generate(ym_fm *fm, int32_t *left, int32_t *right)
 		eg_clock(fm);
 	}
 	int32_t l = 0, r = 0;
-	for (uint32_t k = 0; k < fm->ch_count; k++)
+	ym_channel *const *list = fm->ch_ptr;
+	for (uint32_t k = 0, n = fm->ch_count; k < n; k++)
 	{
-		ym_channel *ch = &fm->ch[fm->ch_list[k]];
+		ym_channel *ch = list[k];
 		if (ch->silent)
 		{
 			for (uint32_t live = ch->live; live != 0; live &= live - 1)

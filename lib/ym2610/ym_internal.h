@@ -103,6 +103,7 @@ struct ym_fm
 	uint8_t channel_mask;
 	uint8_t ch_count;     // the channel slots that exist, in order
 	uint8_t ch_list[6];
+	ym_channel *ch_ptr[6];
 	uint8_t fnum_latch;   // high F-number byte waiting for the low write
 	uint8_t fnum3_latch;  // the same for channel 3's operator frequencies (0xAC-0xAE)
 	uint16_t fnum3[3];    // channel 3's special-mode F-numbers (0xA8-0xAA: S3, S1, S2)
