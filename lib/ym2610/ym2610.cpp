@@ -4,8 +4,9 @@
 // (0x22 LFO, 0x24/0x25 timer A, 0x26 timer B, 0x27 timer mode, 0x28 key on/off),
 // 0x30-0xB6 FM channel slots 0-2. Bank 1: 0x00-0x2F ADPCM-A, 0x30-0xB6 FM channel slots 3-5.
 // Timer mode (0x27): bit 0/1 load (run) A/B, bit 2/3 let A/B raise their flag, bit 4/5 clear
-// the flag of A/B. Flag control (0x1C): set bits clear the end-of-sample flags (bits 0-5
-// ADPCM-A, bit 7 ADPCM-B) and hold them clear until written as 0.
+// the flag of A/B. Flag control (0x1C): set bits clear the end-of-sample flags raised so far
+// (bits 0-5 ADPCM-A, bit 7 ADPCM-B) and hide them while set; an end meanwhile still raises its
+// flag, which shows once the bit is written as 0.
 #include "ym_internal.h"
 
 namespace ymfm
@@ -182,7 +183,7 @@ uint8_t ym2610::read_data()
 
 uint8_t ym2610::read_status_hi()
 {
-	return m_chip->eos_flags;
+	return uint8_t(m_chip->eos_flags & ~m_chip->flag_ctrl);
 }
 
 uint8_t ym2610::read_data_hi()
@@ -255,13 +256,18 @@ void ym2610::generate(output_data *output, uint32_t numsamples)
 	{
 		int32_t l = 0, r = 0;
 		ym_fm_generate(&c->fm, &l, &r);
-		ym_adpcma_clock(c);
+		if (++c->adpcma.divider == 3)
+		{
+			c->adpcma.divider = 0;
+			ym_adpcma_clock(c);
+		}
 		l += c->adpcma.out_l;
 		r += c->adpcma.out_r;
-		ym_adpcmb_generate(c, &l, &r);
+		if (c->adpcmb.playing)
+			ym_adpcmb_generate(c, &l, &r);
 		output[i].data[0] = l;
 		output[i].data[1] = r;
-		output[i].data[2] = ym_ssg_generate(&c->ssg);
+		output[i].data[2] = ym_ssg_frame(&c->ssg);
 	}
 }
 

@@ -23,13 +23,23 @@ namespace ymfm
 
 // ---- ADPCM-A ----
 
+// The level: within each 6 dB the eight 0.75 dB steps of the combined attenuation go down
+// linearly (15/15 to 8/15 of the octave's level); 63 steps or more are silent.
+static int32_t adpcma_level(const ym_adpcma_channel *ch)
+{
+	if (!ch->playing || ch->mul == 0)
+		return 0;
+	return (ch->acc * ch->mul) >> ch->shift;
+}
+
 static void adpcma_update_gain(ym_adpcma *a, int c)
 {
 	uint32_t att = (0x3fu - (a->regs[1] & 0x3f)) + (0x1fu - (a->regs[8 + c] & 0x1f));
 	ym_adpcma_channel *ch = &a->ch[c];
 	ch->pan = a->regs[8 + c] >> 6;
-	ch->gain = ym_adpcma_gain[att];
-	ch->out = ch->playing ? (ch->acc * ch->gain) >> 12 : 0;
+	ch->mul = att >= 63 ? 0 : uint8_t(15 - (att & 7));
+	ch->shift = uint8_t(1 + (att >> 3));
+	ch->out = adpcma_level(ch);
 }
 
 static void adpcma_mix(ym_adpcma *a)
@@ -59,6 +69,7 @@ static void adpcma_key_on(ym_adpcma *a, int c)
 	ch->addr = ch->start << 1;
 	ch->acc = 0;
 	ch->step_idx = 0;
+	ch->at_end = 0;
 	ch->playing = 1;
 }
 
@@ -88,18 +99,23 @@ void ym_adpcma_write(ym_chip *chip, uint8_t reg, uint8_t data)
 	}
 }
 
+// The channel ends after the byte whose low 20 address bits are those of the end address: an
+// end below the start plays on until the low bits come round, a range over 1 MB stops early.
 static void adpcma_decode(ym_chip *chip, ym_adpcma_channel *ch)
 {
-	if ((ch->addr >> 1) > ch->end)
+	if (ch->at_end)
 	{
 		ch->playing = 0;
 		ym_set_eos(chip, uint8_t(1u << (ch - chip->adpcma.ch)));
 		return;
 	}
+	uint32_t byte = ch->addr >> 1;
 	if (!(ch->addr & 1))
-		ch->cur_byte = chip->intf->ymfm_external_read(ACCESS_ADPCM_A, (ch->addr >> 1) & 0xffffff);
+		ch->cur_byte = chip->intf->ymfm_external_read(ACCESS_ADPCM_A, byte & 0xffffff);
+	else if (((byte ^ ch->end) & 0xfffff) == 0)
+		ch->at_end = 1;
 	uint32_t nib = (ch->addr & 1) ? (ch->cur_byte & 15) : (ch->cur_byte >> 4);
-	ch->addr++;
+	ch->addr = (ch->addr + 1) & 0x1ffffff;
 	int32_t delta = ((2 * int32_t(nib & 7) + 1) * ym_adpcma_steps[ch->step_idx]) >> 3;
 	ch->acc = (ch->acc + ((nib & 8) ? -delta : delta)) & 0xfff;
 	ch->acc = (ch->acc ^ 0x800) - 0x800;
@@ -110,9 +126,6 @@ static void adpcma_decode(ym_chip *chip, ym_adpcma_channel *ch)
 void ym_adpcma_clock(ym_chip *chip)
 {
 	ym_adpcma *a = &chip->adpcma;
-	if (++a->divider < 3)
-		return;
-	a->divider = 0;
 	bool any = false;
 	for (int c = 0; c < 6; c++)
 	{
@@ -127,7 +140,7 @@ void ym_adpcma_clock(ym_chip *chip)
 			continue;
 		}
 		adpcma_decode(chip, ch);
-		ch->out = ch->playing ? (ch->acc * ch->gain) >> 12 : 0;
+		ch->out = adpcma_level(ch);
 		any = true;
 	}
 	if (any)
@@ -177,14 +190,16 @@ void ym_adpcmb_write(ym_chip *chip, uint8_t reg, uint8_t data)
 	}
 }
 
-// The next nibble, or the end of the sample (the end flag rises): repeat from the start or stop.
+// The next nibble. Reaching the end address ends the sample before its byte is played: with
+// repeat it starts over from the start address without a flag, else it stops and raises the
+// end flag.
 static void adpcmb_next(ym_chip *chip, ym_adpcmb *b)
 {
-	if ((b->addr >> 1) > b->end)
+	if (!(b->addr & 1) && (b->addr >> 1) == b->end)
 	{
-		ym_set_eos(chip, 0x80);
 		if (!(b->regs[0] & 0x10))
 		{
+			ym_set_eos(chip, 0x80);
 			b->playing = 0;
 			return;
 		}
@@ -193,7 +208,7 @@ static void adpcmb_next(ym_chip *chip, ym_adpcmb *b)
 	if (!(b->addr & 1))
 		b->cur_byte = chip->intf->ymfm_external_read(ACCESS_ADPCM_B, (b->addr >> 1) & 0xffffff);
 	uint32_t nib = (b->addr & 1) ? (b->cur_byte & 15) : (b->cur_byte >> 4);
-	b->addr++;
+	b->addr = (b->addr + 1) & 0x1ffffff;
 	int32_t delta = ((2 * int32_t(nib & 7) + 1) * b->step) >> 3;
 	int32_t acc = b->acc + ((nib & 8) ? -delta : delta);
 	b->prev = b->acc;
@@ -205,8 +220,6 @@ static void adpcmb_next(ym_chip *chip, ym_adpcmb *b)
 void ym_adpcmb_generate(ym_chip *chip, int32_t *left, int32_t *right)
 {
 	ym_adpcmb *b = &chip->adpcmb;
-	if (!b->playing)
-		return;
 	b->pos += uint32_t(b->regs[9] | (b->regs[10] << 8));
 	if (b->pos >= 0x10000)
 	{

@@ -59,7 +59,23 @@ static void op_update_inc(ym_operator *op)
 	uint32_t dt = ym_detune_table[op->dt & 3][op->kc];
 	base = (op->dt & 4) ? base - dt : base + dt;
 	base &= 0x1ffff;
-	op->inc = op->mul ? base * op->mul : base >> 1;
+	op->inc = (op->mul ? base * op->mul : base >> 1) << 12;
+}
+
+// Which envelope clocks can change the operator in its current state: only those whose
+// counter is a multiple of its rate's step interval. Rates 0 and 1 never step, a released
+// operator at full attenuation stays there, and SSG-EG looks at every clock.
+static void op_update_eg_mask(ym_operator *op)
+{
+	uint32_t r = op->rate[op->state];
+	if (op->state == YM_EG_RELEASE && op->att >= 0x3ff)
+		op->eg_mask = ~0u;
+	else if (op->ssg & 8)
+		op->eg_mask = 0;
+	else if (r < 2)
+		op->eg_mask = ~0u;
+	else
+		op->eg_mask = (1u << ym_eg_shift[r]) - 1;
 }
 
 static void op_update_rates(ym_operator *op)
@@ -69,6 +85,7 @@ static void op_update_rates(ym_operator *op)
 	op->rate[YM_EG_DECAY] = uint8_t(op->dr ? min_u32(63, 2u * op->dr + ksv) : 0);
 	op->rate[YM_EG_SUSTAIN] = uint8_t(op->sr ? min_u32(63, 2u * op->sr + ksv) : 0);
 	op->rate[YM_EG_RELEASE] = uint8_t(min_u32(63, 2u * (op->rr * 2u + 1) + ksv));
+	op_update_eg_mask(op);
 }
 
 static bool ssg_inverted(const ym_operator *op)
@@ -79,9 +96,14 @@ static bool ssg_inverted(const ym_operator *op)
 static void ch_update_eff(const ym_fm *fm, ym_channel *ch)
 {
 	uint32_t am = fm->lfo_am >> am_shift[ch->ams];
-	uint8_t silent = 1;
-	for (ym_operator &op : ch->op)
+	uint8_t silent = 1, live = 0;
+	for (int i = 0; i < 4; i++)
 	{
+		ym_operator &op = ch->op[i];
+		// A released operator at full attenuation stays silent until a key-on, which restarts
+		// its phase: until then its phase need not run.
+		if (op.state != YM_EG_RELEASE || op.att < 0x3ff)
+			live |= uint8_t(1u << i);
 		uint32_t a = op.att;
 		if (ssg_inverted(&op))
 			a = (0x200 - a) & 0x3ff;
@@ -89,10 +111,12 @@ static void ch_update_eff(const ym_fm *fm, ym_channel *ch)
 		if (op.am_on)
 			a += am;
 		op.eff = uint16_t(min_u32(a, 0x3ff));
+		op.eff4 = uint16_t(op.eff << 2);
 		if (op.eff < YM_SILENT_ATT)
 			silent = 0;
 	}
 	ch->silent = silent;
+	ch->live = live;
 }
 
 // Key code: block and the top F-number bit, and the note bit the top four bits give.
@@ -145,6 +169,7 @@ static void set_fnum3(ym_fm *fm, uint32_t slot, uint8_t low)
 
 void ym_fm_mode_changed(ym_fm *fm)
 {
+	fm->eg_any_mask = 0;
 	ch_apply_freq(fm, 2);
 }
 
@@ -162,6 +187,7 @@ static void op_key_on(ym_operator *op)
 	}
 	else
 		op->state = YM_EG_ATTACK;
+	op_update_eg_mask(op);
 }
 
 static void op_key_off(ym_operator *op)
@@ -172,6 +198,7 @@ static void op_key_off(ym_operator *op)
 	if (ssg_inverted(op))
 		op->att = uint16_t((0x200 - op->att) & 0x3ff);
 	op->state = YM_EG_RELEASE;
+	op_update_eg_mask(op);
 }
 
 // SSG-EG at the end of a cycle (attenuation reached 0x200): repeat, alternate or hold.
@@ -241,33 +268,41 @@ static bool op_eg_clock(ym_operator *op, uint32_t counter)
 	if (op->state == YM_EG_DECAY && att >= op->sl)
 		op->state = YM_EG_SUSTAIN;
 	op->att = uint16_t(att > 0x3ff ? 0x3ff : att);
+	op_update_eg_mask(op);
 	return true;
 }
 
 static void eg_clock(ym_fm *fm)
 {
 	uint32_t counter = ++fm->eg_count;
-	for (int c = 0; c < 6; c++)
+	if (counter & fm->eg_any_mask)
+		return;
+	uint32_t any = ~0u;
+	for (uint32_t k = 0; k < fm->ch_count; k++)
 	{
-		if (!(fm->channel_mask & (1u << c)))
-			continue;
-		ym_channel *ch = &fm->ch[c];
+		ym_channel *ch = &fm->ch[fm->ch_list[k]];
 		bool changed = false;
 		for (ym_operator &op : ch->op)
 		{
-			if (op.state == YM_EG_RELEASE && op.att >= 0x3ff)
-				continue;
-			changed |= op_eg_clock(&op, counter);
+			if (!(counter & op.eg_mask))
+				changed |= op_eg_clock(&op, counter);
+			any &= op.eg_mask;
 		}
 		if (changed)
 			ch_update_eff(fm, ch);
 	}
+	fm->eg_any_mask = any;
+}
+
+// AM attenuation at LFO position s: the triangle starts at its deepest point.
+static uint8_t lfo_am_at(uint32_t s)
+{
+	return uint8_t(s < 64 ? (63 - s) * 2 : (s - 64) * 2);
 }
 
 static void lfo_apply(ym_fm *fm)
 {
-	uint32_t s = fm->lfo_step;
-	fm->lfo_am = uint8_t(s < 64 ? s * 2 : (127 - s) * 2);
+	fm->lfo_am = lfo_am_at(fm->lfo_step);
 	for (int c = 0; c < 6; c++)
 	{
 		ym_channel *ch = &fm->ch[c];
@@ -303,9 +338,19 @@ void ym_fm_reset(ym_fm *fm)
 	uint8_t mask = fm->channel_mask;
 	std::memset(fm, 0, sizeof(*fm));
 	fm->channel_mask = mask;
+	for (int c = 0; c < 6; c++)
+		if (mask & (1u << c))
+		{
+			fm->ch_ptr[fm->ch_count] = &fm->ch[c];
+			fm->ch_list[fm->ch_count++] = uint8_t(c);
+		}
+	// A stopped LFO holds its position, and AM attenuates by the depth found there.
+	fm->lfo_am = lfo_am_at(0);
 	for (ym_channel &ch : fm->ch)
 	{
 		ch.pan = 3;
+		ch.mask_l = -1;
+		ch.mask_r = -1;
 		for (ym_operator &op : ch.op)
 		{
 			op.att = 0x3ff;
@@ -350,6 +395,7 @@ static void write_operator(ym_fm *fm, ym_channel *ch, ym_operator *op, uint8_t r
 		break;
 	case 0x90:
 		op->ssg = data & 15;
+		op_update_eg_mask(op);
 		break;
 	}
 	ch_update_eff(fm, ch);
@@ -372,6 +418,8 @@ static void write_channel(ym_fm *fm, int c, uint8_t reg, uint8_t data)
 		break;
 	case 0xb4:
 		ch->pan = data >> 6;
+		ch->mask_l = (ch->pan & 2) ? -1 : 0;
+		ch->mask_r = (ch->pan & 1) ? -1 : 0;
 		ch->ams = (data >> 4) & 3;
 		ch->pms = data & 7;
 		ch_apply_freq(fm, c);
@@ -380,6 +428,8 @@ static void write_channel(ym_fm *fm, int c, uint8_t reg, uint8_t data)
 	}
 }
 
+// Register 0x28 only records the key state; the next sample takes it, so a key-off and key-on
+// between two samples leave a sounding operator as it was.
 static void write_key(ym_fm *fm, uint8_t data)
 {
 	uint32_t slot = data & 3;
@@ -388,16 +438,39 @@ static void write_key(ym_fm *fm, uint8_t data)
 	ym_channel *ch = &fm->ch[slot + ((data & 4) ? 3 : 0)];
 	for (int i = 0; i < 4; i++)
 	{
-		if (data & (0x10 << i))
-			op_key_on(&ch->op[i]);
-		else
-			op_key_off(&ch->op[i]);
+		ym_operator *op = &ch->op[i];
+		op->key_live = (data >> (4 + i)) & 1;
+		if (op->key_live != op->key)
+			fm->key_pending = 1;
 	}
-	ch_update_eff(fm, ch);
+}
+
+static void apply_keys(ym_fm *fm)
+{
+	fm->key_pending = 0;
+	fm->eg_any_mask = 0;
+	for (int c = 0; c < 6; c++)
+	{
+		ym_channel *ch = &fm->ch[c];
+		bool changed = false;
+		for (ym_operator &op : ch->op)
+		{
+			if (op.key_live == op.key)
+				continue;
+			if (op.key_live)
+				op_key_on(&op);
+			else
+				op_key_off(&op);
+			changed = true;
+		}
+		if (changed)
+			ch_update_eff(fm, ch);
+	}
 }
 
 void ym_fm_write(ym_fm *fm, int bank, uint8_t reg, uint8_t data)
 {
+	fm->eg_any_mask = 0;
 	if (reg < 0x30)
 	{
 		if (bank != 0)
@@ -438,19 +511,16 @@ void ym_fm_write(ym_fm *fm, int bank, uint8_t reg, uint8_t data)
 		write_channel(fm, c, reg, data);
 }
 
-// One operator's output (14-bit signed) for phase modulation mod, advancing its phase.
+// Advances an operator's phase and gives its output (14-bit signed) there, for phase
+// modulation mod. From YM_SILENT_ATT on the shift leaves nothing of the exponential.
 static inline int32_t op_out(ym_operator *op, int32_t mod)
 {
-	uint32_t ph = op->phase;
-	op->phase = (ph + op->inc) & 0xfffff;
-	if (op->eff >= YM_SILENT_ATT)
-		return 0;
-	uint32_t v = ym_sin_table[((ph >> 10) + uint32_t(mod)) & 1023];
-	uint32_t a = (v >> 1) + (uint32_t(op->eff) << 2);
-	int32_t o = ym_exp_table[a & 255] >> (a >> 8);
-	return (v & 1) ? -o : o;
+	uint32_t ph = op->phase + op->inc;
+	op->phase = ph;
+	return ym_out_table[ym_sin_table[((ph >> 22) + uint32_t(mod)) & 1023] + op->eff4];
 }
 
+// The channel's output: each carrier halved, then summed.
 static int32_t ch_output(ym_channel *ch)
 {
 	ym_operator *op = ch->op;
@@ -463,44 +533,46 @@ static int32_t ch_output(ym_channel *ch)
 	case 0: // S1 > S2 > S3 > S4
 		s2 = op_out(&op[1], s1 >> 1);
 		s3 = op_out(&op[2], s2 >> 1);
-		return op_out(&op[3], s3 >> 1);
+		return op_out(&op[3], s3 >> 1) >> 1;
 	case 1: // (S1 + S2) > S3 > S4
 		s2 = op_out(&op[1], 0);
 		s3 = op_out(&op[2], (s1 + s2) >> 1);
-		return op_out(&op[3], s3 >> 1);
+		return op_out(&op[3], s3 >> 1) >> 1;
 	case 2: // (S1 + (S2 > S3)) > S4
 		s2 = op_out(&op[1], 0);
 		s3 = op_out(&op[2], s2 >> 1);
-		return op_out(&op[3], (s1 + s3) >> 1);
+		return op_out(&op[3], (s1 + s3) >> 1) >> 1;
 	case 3: // ((S1 > S2) + S3) > S4
 		s2 = op_out(&op[1], s1 >> 1);
 		s3 = op_out(&op[2], 0);
-		return op_out(&op[3], (s2 + s3) >> 1);
+		return op_out(&op[3], (s2 + s3) >> 1) >> 1;
 	case 4: // (S1 > S2) + (S3 > S4)
 		s2 = op_out(&op[1], s1 >> 1);
 		s3 = op_out(&op[2], 0);
 		s4 = op_out(&op[3], s3 >> 1);
-		return s2 + s4;
+		return (s2 >> 1) + (s4 >> 1);
 	case 5: // S1 > each of S2, S3, S4
 		s2 = op_out(&op[1], s1 >> 1);
 		s3 = op_out(&op[2], s1 >> 1);
 		s4 = op_out(&op[3], s1 >> 1);
-		return s2 + s3 + s4;
+		return (s2 >> 1) + (s3 >> 1) + (s4 >> 1);
 	case 6: // (S1 > S2) + S3 + S4
 		s2 = op_out(&op[1], s1 >> 1);
 		s3 = op_out(&op[2], 0);
 		s4 = op_out(&op[3], 0);
-		return s2 + s3 + s4;
+		return (s2 >> 1) + (s3 >> 1) + (s4 >> 1);
 	default: // S1 + S2 + S3 + S4
 		s2 = op_out(&op[1], 0);
 		s3 = op_out(&op[2], 0);
 		s4 = op_out(&op[3], 0);
-		return s1 + s2 + s3 + s4;
+		return (s1 >> 1) + (s2 >> 1) + (s3 >> 1) + (s4 >> 1);
 	}
 }
 
 void ym_fm_generate(ym_fm *fm, int32_t *left, int32_t *right)
 {
+	if (fm->key_pending)
+		apply_keys(fm);
 	lfo_clock(fm);
 	if (++fm->eg_div == 3)
 	{
@@ -508,24 +580,24 @@ void ym_fm_generate(ym_fm *fm, int32_t *left, int32_t *right)
 		eg_clock(fm);
 	}
 	int32_t l = 0, r = 0;
-	for (int c = 0; c < 6; c++)
+	ym_channel *const *list = fm->ch_ptr;
+	for (uint32_t k = 0, n = fm->ch_count; k < n; k++)
 	{
-		if (!(fm->channel_mask & (1u << c)))
-			continue;
-		ym_channel *ch = &fm->ch[c];
+		ym_channel *ch = list[k];
 		if (ch->silent)
 		{
-			for (ym_operator &op : ch->op)
-				op.phase = (op.phase + op.inc) & 0xfffff;
+			for (uint32_t live = ch->live; live != 0; live &= live - 1)
+			{
+				ym_operator &op = ch->op[__builtin_ctz(live)];
+				op.phase += op.inc;
+			}
 			ch->fb_prev[1] = ch->fb_prev[0];
 			ch->fb_prev[0] = 0;
 			continue;
 		}
-		int32_t out = ch_output(ch) >> 1;
-		if (ch->pan & 2)
-			l += out;
-		if (ch->pan & 1)
-			r += out;
+		int32_t out = ch_output(ch);
+		l += out & ch->mask_l;
+		r += out & ch->mask_r;
 	}
 	*left += l;
 	*right += r;

@@ -32,21 +32,23 @@ static void update_derived(ym_ssg *ssg)
 	ssg->noise_period = (np ? np : 1) * 64;
 	uint32_t ep = ssg->regs[11] | (uint32_t(ssg->regs[12]) << 8);
 	ssg->env_period = (ep ? ep : 1) * 32;
-	ssg->noise_heard = 0;
-	ssg->env_heard = 0;
+	ssg->fixed_mask = 0;
+	ssg->env_mask = 0;
 	for (int c = 0; c < 3; c++)
 	{
 		uint8_t v = ssg->regs[8 + c];
-		if (v != 0 && !((ssg->regs[7] >> (c + 3)) & 1))
-			ssg->noise_heard = 1;
+		ssg->fixed_level[c] = (v != 0 && !(v & 16)) ? ym_ssg_volume[v * 2 + 1] : 0;
+		if (ssg->fixed_level[c] != 0)
+			ssg->fixed_mask |= uint8_t(1u << c);
 		if (v & 16)
-			ssg->env_heard = 1;
+			ssg->env_mask |= uint8_t(1u << c);
 	}
 }
 
+// A shape write starts the shape over; the step counter runs on, so the first step comes when
+// the current step period ends.
 static void env_restart(ym_ssg *ssg)
 {
-	ssg->env_count = 0;
 	ssg->env_step = 0;
 	ssg->env_hold = 0;
 	ssg->env_inv = (ssg->regs[13] & 4) ? 0 : 31;
@@ -102,6 +104,26 @@ static void noise_catch_up(ym_ssg *ssg)
 		noise_shift(ssg);
 }
 
+// Brings the tone counter of channel c up to the start of the current frame at once, toggling
+// its output as often as it would have toggled on the way.
+static void tone_sync(ym_ssg *ssg, int c)
+{
+	uint32_t frames = ssg->frames - ssg->tone_synced[c];
+	if (frames == 0)
+		return;
+	ssg->tone_synced[c] = ssg->frames;
+	uint32_t h = ssg->tone_half[c], n = ssg->tone_count[c], toggles = 0;
+	if (n >= h)
+	{
+		n = 0;
+		toggles = 1;
+	}
+	uint64_t total = n + uint64_t(frames) * 144;
+	toggles += uint32_t((total / h) & 1);
+	ssg->tone_count[c] = uint32_t(total % h);
+	ssg->tone_out[c] ^= uint8_t(toggles & 1);
+}
+
 void ym_ssg_reset(ym_ssg *ssg)
 {
 	std::memset(ssg, 0, sizeof(*ssg));
@@ -110,12 +132,41 @@ void ym_ssg_reset(ym_ssg *ssg)
 	ssg->env_hold = 1;
 	ssg->env_inv = 0;
 	ssg->env_step = 0;
+	// The counters start 32 input clocks into their first count, where the chip's outputs are
+	// when the frames start.
+	for (uint32_t &t : ssg->tone_count)
+		t = 32;
+	ssg->noise_count = 32;
+	ssg->env_count = 32;
 	update_derived(ssg);
+}
+
+// Pays the clocks that calm frames owe to the counters they followed.
+static void calm_settle(ym_ssg *ssg)
+{
+	uint32_t lag = ssg->calm_lag;
+	ssg->calm = 0;
+	if (lag == 0)
+		return;
+	ssg->calm_lag = 0;
+	for (int c = 0; c < 3; c++)
+		if ((ssg->calm_tones >> c) & 1)
+		{
+			ssg->tone_count[c] += lag;
+			ssg->tone_synced[c] = ssg->frames;
+		}
+	if (ssg->calm_noise)
+		ssg->noise_count += lag;
+	if (ssg->calm_env)
+		ssg->env_count += lag;
 }
 
 void ym_ssg_write(ym_ssg *ssg, uint8_t reg, uint8_t data)
 {
 	reg &= 15;
+	calm_settle(ssg);
+	if (reg < 6)
+		tone_sync(ssg, reg >> 1);
 	if (reg == 6)
 		noise_catch_up(ssg);
 	ssg->regs[reg] = data & reg_mask[reg];
@@ -129,25 +180,31 @@ uint8_t ym_ssg_read(const ym_ssg *ssg, uint8_t reg)
 	return ssg->regs[reg & 15];
 }
 
-static int32_t channel_level(const ym_ssg *ssg, int c)
+// The sum of the three channels' levels as they are now.
+static inline int32_t levels_now(const ym_ssg *ssg)
 {
-	uint8_t mix = ssg->regs[7];
-	uint32_t tone = ssg->tone_out[c] | ((mix >> c) & 1);
-	uint32_t noise = (ssg->lfsr & 1) | ((mix >> (c + 3)) & 1);
-	if (!(tone & noise))
-		return 0;
-	uint8_t v = ssg->regs[8 + c];
-	if (v & 16)
-		return ym_ssg_volume[ssg->env_step ^ ssg->env_inv];
-	return v ? ym_ssg_volume[v * 2 + 1] : 0;
+	uint32_t mix = ssg->regs[7];
+	uint32_t noise = (ssg->lfsr & 1) * 7;
+	uint32_t on = (uint32_t(ssg->tone_out[0]) | (uint32_t(ssg->tone_out[1]) << 1) | (uint32_t(ssg->tone_out[2]) << 2) | mix) &
+	              (noise | (mix >> 3));
+	int32_t env_level = ym_ssg_volume[ssg->env_step ^ ssg->env_inv];
+	int32_t sum = 0;
+	for (int c = 0; c < 3; c++)
+		if ((on >> c) & 1)
+			sum += (ssg->regs[8 + c] & 16) ? env_level : ssg->fixed_level[c];
+	return sum;
 }
 
-// Clocks until the next change of any channel's level, at most limit.
-static uint32_t next_event(const ym_ssg *ssg, uint32_t limit, bool noise, bool env)
+
+// Clocks until the next change of any channel's level, at most limit; only the tones in the
+// mask tones are looked at.
+static uint32_t next_event(const ym_ssg *ssg, uint32_t limit, uint32_t tones, bool noise, bool env)
 {
 	uint32_t dt = limit;
 	for (int c = 0; c < 3; c++)
 	{
+		if (!((tones >> c) & 1))
+			continue;
 		uint32_t h = ssg->tone_half[c];
 		uint32_t t = ssg->tone_count[c] >= h ? 0 : h - ssg->tone_count[c];
 		dt = t < dt ? t : dt;
@@ -167,11 +224,14 @@ static uint32_t next_event(const ym_ssg *ssg, uint32_t limit, bool noise, bool e
 	return dt;
 }
 
-// Moves every counter on by dt clocks; the noise and envelope only when tracked (else at frame end).
-static void advance(ym_ssg *ssg, uint32_t dt, bool noise, bool env)
+// Moves the tracked counters on by dt clocks: the tones in the mask tones, the noise and the
+// envelope when tracked (the others at the frame's end).
+static void advance(ym_ssg *ssg, uint32_t dt, uint32_t tones, bool noise, bool env)
 {
 	for (int c = 0; c < 3; c++)
 	{
+		if (!((tones >> c) & 1))
+			continue;
 		ssg->tone_count[c] += dt;
 		if (ssg->tone_count[c] >= ssg->tone_half[c])
 		{
@@ -200,7 +260,7 @@ static void advance(ym_ssg *ssg, uint32_t dt, bool noise, bool env)
 }
 
 // Noise and envelope that no audible channel uses: the noise only counts clocks (caught up
-// when it is heard again), a holding envelope stays as it is.
+// when it is heard again); the envelope's counter runs on, a holding envelope keeps its level.
 static void advance_untracked(ym_ssg *ssg, uint32_t clocks, bool noise, bool env)
 {
 	if (!noise)
@@ -209,7 +269,7 @@ static void advance_untracked(ym_ssg *ssg, uint32_t clocks, bool noise, bool env
 		if (ssg->noise_count >= 0x40000000u)
 			noise_catch_up(ssg);
 	}
-	if (!env && !ssg->env_hold)
+	if (!env)
 	{
 		uint32_t p = ssg->env_period;
 		ssg->env_count += clocks;
@@ -224,22 +284,54 @@ static void advance_untracked(ym_ssg *ssg, uint32_t clocks, bool noise, bool env
 int32_t ym_ssg_generate(ym_ssg *ssg)
 {
 	const uint32_t frame = 144;
-	bool noise = ssg->noise_heard, env = ssg->env_heard && !ssg->env_hold;
+	if (ssg->calm > frame)
+	{
+		// No heard level changes in this frame: the counters that matter only owe it its clocks.
+		if (ssg->calm != ~0u)
+			ssg->calm -= frame;
+		ssg->calm_lag += frame;
+		ssg->frames++;
+		advance_untracked(ssg, frame, ssg->calm_noise, ssg->calm_env);
+		return ssg->calm_out;
+	}
+	calm_settle(ssg);
+	// The channels whose level can be above 0 in this frame: a fixed volume, or the envelope
+	// unless it holds at silence. Only their tones and noise change the output.
+	uint32_t env_on = ssg->env_mask;
+	bool env = env_on != 0 && !ssg->env_hold;
+	if (ssg->env_hold && ym_ssg_volume[ssg->env_step ^ ssg->env_inv] == 0)
+		env_on = 0;
+	uint32_t heard = ssg->fixed_mask | env_on, mix = ssg->regs[7];
+	uint32_t tones = heard & ~mix & 7;
+	bool noise = (heard & ~(mix >> 3) & 7) != 0;
+	int32_t sum = 0;
+	for (int c = 0; c < 3; c++)
+		if ((tones >> c) & 1)
+			tone_sync(ssg, c);
 	if (noise)
 		noise_catch_up(ssg);
-	int32_t sum = 0;
 	uint32_t left = frame;
 	while (left > 0)
 	{
-		uint32_t dt = next_event(ssg, left, noise, env);
+		uint32_t dt = next_event(ssg, left, tones, noise, env);
 		if (dt > 0)
 		{
-			sum += int32_t(dt) * (channel_level(ssg, 0) + channel_level(ssg, 1) + channel_level(ssg, 2));
+			sum += int32_t(dt) * levels_now(ssg);
 			left -= dt;
 		}
-		advance(ssg, dt, noise, env);
+		advance(ssg, dt, tones, noise, env);
 	}
+	ssg->frames++;
+	for (int c = 0; c < 3; c++)
+		if ((tones >> c) & 1)
+			ssg->tone_synced[c] = ssg->frames;
 	advance_untracked(ssg, frame, noise, env);
+	// Until the next event the levels hold.
+	ssg->calm = next_event(ssg, ~0u, tones, noise, env);
+	ssg->calm_out = int32_t(frame) * levels_now(ssg) * 2 / int32_t(3 * frame);
+	ssg->calm_tones = uint8_t(tones);
+	ssg->calm_noise = noise;
+	ssg->calm_env = env;
 	// The three channels mixed at two thirds each, averaged over the 144 clocks.
 	return sum * 2 / int32_t(3 * frame);
 }

@@ -1,6 +1,7 @@
 // The YM2610's tables. The log-sin and exponential tables follow the chip's ROMs: a quarter sine
 // of 256 entries as attenuation in 1/256 of a doubling, and 2^x over one doubling with 10-bit
-// mantissa; the envelope, detune, LFO and ADPCM tables are the chip's documented values.
+// mantissa; the envelope, detune, LFO and ADPCM tables are the chip's documented values, the SSG levels
+// its measured ones.
 #include "ym_internal.h"
 
 #include <cmath>
@@ -10,10 +11,9 @@ namespace ymfm
 
 uint16_t ym_sin_table[1024];
 uint16_t ym_exp_table[256];
+int16_t ym_out_table[2 * YM_OUT_HALF];
 uint8_t ym_eg_shift[64];
 uint8_t ym_eg_inc[64][8];
-int32_t ym_ssg_volume[32];
-int32_t ym_adpcma_gain[128];
 
 const uint8_t ym_detune_table[4][32] = {
 	{ 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 },
@@ -35,8 +35,15 @@ const uint8_t ym_pm_table[8][8] = {
 	{ 0, 0, 32, 48, 64, 64, 80, 96 },
 };
 
-// 3.98, 5.56, 6.02, 6.37, 6.88, 9.63, 48.1 and 72.2 Hz at 8 MHz (128 steps per cycle).
-const uint8_t ym_lfo_divider[8] = { 109, 78, 72, 68, 63, 45, 9, 6 };
+// One sample fewer per step than the published counts, as the chip runs: 4.02, 5.63, 6.11,
+// 6.48, 7.00, 9.86, 54.3 and 86.8 Hz at 8 MHz (128 steps per cycle).
+const uint8_t ym_lfo_divider[8] = { 108, 77, 71, 67, 62, 44, 8, 5 };
+
+// Measured output of one channel per level, not an exact 1.5 dB curve: the lowest levels are
+// quieter and the middle ones louder than the curve.
+const int32_t ym_ssg_volume[32] = { 0, 32, 78, 141, 178, 222, 262, 306, 369, 441, 509, 585, 701, 836,
+	965, 1112, 1334, 1595, 1853, 2146, 2576, 3081, 3576, 4135, 5000, 6006, 7023, 8155, 9963, 11976,
+	14132, 16382 };
 
 const int16_t ym_adpcma_steps[49] = {
 	16, 17, 19, 21, 23, 25, 28, 31, 34, 37, 41, 45, 50, 55, 60, 66, 73, 80, 88, 97, 107, 118, 130, 143, 157,
@@ -58,12 +65,19 @@ static void fill_sin_exp()
 			q = 255 - q;
 		double s = std::sin((q + 0.5) * pi / 512.0);
 		int att = int(std::lround(-std::log2(s) * 256.0));
-		ym_sin_table[i] = uint16_t((att << 1) | ((i & 512) ? 1 : 0));
+		ym_sin_table[i] = uint16_t(att + ((i & 512) ? YM_OUT_HALF : 0));
 	}
 	for (int f = 0; f < 256; f++)
 	{
 		int mant = int(std::lround(std::pow(2.0, (255 - f) / 256.0) * 1024.0)) - 1024;
 		ym_exp_table[f] = uint16_t(((mant & 0x3ff) | 0x400) << 2);
+	}
+	// The largest sine attenuation (about 2,137) plus 0x3FF << 2 stays below YM_OUT_HALF.
+	for (uint32_t a = 0; a < YM_OUT_HALF; a++)
+	{
+		int32_t o = a >= 32 * 256 ? 0 : ym_exp_table[a & 255] >> (a >> 8);
+		ym_out_table[a] = int16_t(o);
+		ym_out_table[YM_OUT_HALF + a] = int16_t(-o);
 	}
 }
 
@@ -94,21 +108,10 @@ static void fill_envelope()
 	}
 }
 
-static void fill_levels()
-{
-	ym_ssg_volume[0] = 0;
-	for (int i = 1; i < 32; i++)
-		ym_ssg_volume[i] = int32_t(std::lround(16382.0 * std::pow(10.0, -1.5 * (31 - i) / 20.0)));
-	// Full level plays the 12-bit sample at 7.5 times its value (gain x 4096).
-	for (int a = 0; a < 128; a++)
-		ym_adpcma_gain[a] = int32_t(std::lround(30720.0 * std::pow(2.0, -a / 8.0)));
-}
-
 static bool fill_all()
 {
 	fill_sin_exp();
 	fill_envelope();
-	fill_levels();
 	return true;
 }
 

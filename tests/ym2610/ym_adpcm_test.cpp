@@ -141,7 +141,8 @@ struct level_case
 TEST(Ym2610AdpcmA, TotalAndChannelLevelsAttenuateInThreeQuarterDecibelSteps)
 {
 	const level_case cases[] = { { 0x3f, 0x1f }, { 0x3e, 0x1f }, { 0x3f, 0x1b }, { 0x37, 0x1f },
-		                         { 0x30, 0x17 }, { 0x2f, 0x0f }, { 0x20, 0x00 } };
+		                         { 0x30, 0x17 }, { 0x2f, 0x0f }, { 0x20, 0x00 },
+		                         { 0x38, 0x1f }, { 0x1f, 0x00 }, { 0x00, 0x00 } };
 	for (const level_case &lc : cases)
 	{
 		test_chip t;
@@ -153,9 +154,10 @@ TEST(Ym2610AdpcmA, TotalAndChannelLevelsAttenuateInThreeQuarterDecibelSteps)
 		t.w1(0x00, 0x01);
 		std::vector<int32_t> x = t.run_channel(30, 0);
 		int steps = (0x3f - lc.tl) + (0x1f - lc.il);
-		double expect = -8332.5 * std::pow(2.0, -steps / 8.0); // the -1111 nibble; 8 steps of 0.75 dB halve it
+		// The -1111 nibble: 8 steps halve it, linearly from 15/15 to 8/15 in between; from 63 on silent.
+		int32_t expect = steps >= 63 ? 0 : (-1111 * (15 - (steps & 7))) >> (1 + steps / 8);
 		int32_t got = *std::min_element(x.begin(), x.end());
-		EXPECT_NEAR(got, expect, std::fabs(expect) * 0.002 + 1) << "steps " << steps;
+		EXPECT_EQ(got, expect) << "steps " << steps;
 	}
 }
 
@@ -288,17 +290,22 @@ TEST(Ym2610AdpcmB, EndFlagStopsOrRepeats)
 			x.push_back(o.data[0]);
 			flags.push_back(t.chip.read(2));
 		}
-		// A nibble per frame (the 16-bit position slips once per 65,536); nibble 513 is the end.
-		for (int i = 0; i < 512; i++)
+		// A nibble per frame (the 16-bit position slips once per 65,536): frame k + 1 starts
+		// nibble k. Frame 511 reaches the end byte 0x1FF, which is not played: without repeat
+		// the sample stops and the flag rises there; with repeat it starts over, with no flag.
+		for (int i = 0; i < 511; i++)
 			ASSERT_EQ(flags[size_t(i)], 0) << i;
-		EXPECT_EQ(flags[513], 0x80);
 		if (repeat)
 		{
-			EXPECT_GT(peak_abs(x, 514, 530), 100);
+			for (size_t i = 511; i < flags.size(); i++)
+				ASSERT_EQ(flags[i], 0) << i;
+			EXPECT_GT(peak_abs(x, 512, 530), 100);
 		}
 		else
 		{
-			EXPECT_EQ(peak_abs(x, 514), 0);
+			EXPECT_EQ(flags[511], 0x80);
+			EXPECT_NE(x[510], 0);
+			EXPECT_EQ(peak_abs(x, 511), 0);
 		}
 	}
 }
@@ -341,4 +348,76 @@ TEST(Ym2610AdpcmB, FullLevelSinePeaksNear15110)
 	t.w0(0x10, 0x80);
 	std::vector<int32_t> x = t.run_channel(size_t(frame_rate), 0);
 	EXPECT_NEAR(peak_abs(x), 15110, 15110 * 0.01);
+}
+
+// An end while its flag is hidden by register 0x1C still raises the flag, which shows as soon
+// as the control bit is written back to 0.
+struct masked_end_case
+{
+	const char *what;
+	uint8_t flag;
+};
+
+TEST(Ym2610Adpcm, EndWhileTheFlagIsHiddenShowsOnceUnhidden)
+{
+	const masked_end_case cases[] = { { "ADPCM-A channel 3", 0x08 }, { "ADPCM-B", 0x80 } };
+	for (const masked_end_case &mc : cases)
+	{
+		test_chip t;
+		t.host.rom_a.assign(256, 0x11);
+		t.host.rom_b.assign(256, 0x11);
+		t.w0(0x1c, mc.flag);
+		if (mc.flag == 0x80)
+		{
+			adpcmb_setup(&t, 0, 0, 0xffff, 0xff);
+			t.w0(0x10, 0x80);
+		}
+		else
+		{
+			t.w1(0x01, 0x3f);
+			adpcma_region(&t, 3, 0, 0);
+			t.w1(0x00, 0x08);
+		}
+		t.run(3 * 512 + 6);
+		EXPECT_EQ(t.chip.read(2), 0) << mc.what;
+		t.w0(0x1c, 0x00);
+		EXPECT_EQ(t.chip.read(2), mc.flag) << mc.what;
+		t.w0(0x1c, mc.flag); // writing the bit clears a flag already raised
+		t.w0(0x1c, 0x00);
+		EXPECT_EQ(t.chip.read(2), 0) << mc.what;
+	}
+}
+
+// ADPCM-A compares only the low 20 bits of the address with the end address: the channel ends
+// after the first byte whose low 20 bits match, however far that is from the start.
+struct low_bits_end_case
+{
+	const char *what;
+	uint16_t start, end;   // registers, in 256-byte units
+	uint32_t bytes;        // bytes played before the end
+};
+
+TEST(Ym2610AdpcmA, EndComparesTheLow20AddressBits)
+{
+	const low_bits_end_case cases[] = {
+		{ "plain range", 0x0010, 0x0021, 0x1200 },
+		{ "end below the start, across 1 MB", 0x0ff0, 0x0001, 0x1200 },
+		{ "range over 1 MB", 0x0000, 0x1000, 0x100 },
+		{ "end below the start", 0x0200, 0x0100, 0xf0000 + 0x100 },
+	};
+	for (const low_bits_end_case &lc : cases)
+	{
+		test_chip t;
+		t.w1(0x01, 0x3f);
+		adpcma_region(&t, 0, lc.start, lc.end);
+		t.w1(0x00, 0x01);
+		size_t ends_at = size_t(lc.bytes) * 2 * 3; // frames: a nibble every three
+		ymfm::ym2610::output_data o;
+		for (size_t i = 0; i < ends_at - 3; i++)
+			t.chip.generate(&o, 1);
+		EXPECT_EQ(t.chip.read(2), 0) << lc.what;
+		for (int i = 0; i < 6; i++)
+			t.chip.generate(&o, 1);
+		EXPECT_EQ(t.chip.read(2), 1) << lc.what;
+	}
 }

@@ -546,7 +546,8 @@ TEST(Ym2610Fm, LfoAmplitudeModulationDepth)
 
 TEST(Ym2610Fm, LfoFrequencies)
 {
-	static const double hz[8] = { 3.98, 5.56, 6.02, 6.37, 6.88, 9.63, 48.1, 72.2 };
+	// One sample per step fewer than the published step counts.
+	static const double hz[8] = { 4.02, 5.64, 6.11, 6.48, 7.00, 9.86, 54.3, 86.8 };
 	for (int rate = 0; rate < 8; rate++)
 	{
 		test_chip t;
@@ -643,4 +644,150 @@ TEST(Ym2610Fm, SsgEnvelopeModes)
 			break;
 		}
 	}
+}
+
+// Register 0x28 is taken once per sample: writes between two samples count only by the state
+// they leave.
+struct key_latch_case
+{
+	const char *what;
+	uint8_t first, second; // key bits written one after the other, between the same two samples
+	int gap;               // samples between the two writes
+	bool restarts;         // the note starts over from phase 0 after the second write
+	bool sounds;           // the note sounds after the second write
+};
+
+TEST(Ym2610Fm, KeyStateIsTakenOncePerSample)
+{
+	const key_latch_case cases[] = {
+		{ "off and on in one sample", 0x0, 0xf, 0, false, true },
+		{ "off a sample before on", 0x0, 0xf, 1, true, true },
+		{ "on and off in one sample", 0xf, 0x0, 0, false, false },
+	};
+	for (const key_latch_case &kc : cases)
+	{
+		auto start = [](test_chip *t) {
+			set_sine(t, 0, 0x01);
+			t->freq(0, 4, 0x26a);
+		};
+		test_chip t, fresh, held;
+		start(&t);
+		start(&fresh);
+		start(&held);
+		bool sounding = kc.first == 0x0; // the first two cases key on beforehand
+		if (sounding)
+		{
+			t.key(0, 0xf);
+			held.key(0, 0xf);
+			t.run(101);
+			held.run(101);
+		}
+		t.key(0, kc.first);
+		t.run(size_t(kc.gap));
+		held.run(size_t(kc.gap));
+		t.key(0, kc.second);
+		fresh.key(0, 0xf);
+		std::vector<int32_t> x = t.run_channel(200, 0);
+		if (!kc.sounds)
+		{
+			EXPECT_EQ(peak_abs(x), 0) << kc.what;
+			continue;
+		}
+		std::vector<int32_t> expect = kc.restarts ? fresh.run_channel(200, 0) : held.run_channel(200, 0);
+		EXPECT_EQ(x, expect) << kc.what;
+	}
+}
+
+// F-number 0x400, block 4, multiple 1: the phase moves 8 sine-table steps a sample. The first
+// sample after key-on is already one step in, so the sine goes negative at sample 63 (phase 512).
+TEST(Ym2610Fm, FirstSampleAfterKeyOnIsOnePhaseStepIn)
+{
+	test_chip t;
+	set_sine(&t, 0, 0x01);
+	t.freq(0, 4, 0x400);
+	t.key(0, 0xf);
+	std::vector<int32_t> x = t.run_channel(128, 0);
+	for (size_t i = 0; i < 63; i++)
+		ASSERT_GT(x[i], 0) << i;
+	EXPECT_LT(x[63], 0);
+	EXPECT_EQ(x[30], 4084); // phase 248 of 1024: the top of the sine
+}
+
+// Each carrier is halved on its own before the channel sums them, so unmodulated carriers add
+// up exactly to the sum of their solo outputs.
+struct carrier_sum_case
+{
+	int alg;
+	uint8_t carriers; // bit k: S(k+1)
+};
+
+TEST(Ym2610Fm, ChannelOutputIsTheExactSumOfItsHalvedCarriers)
+{
+	const carrier_sum_case cases[] = { { 4, 0xa }, { 5, 0xe }, { 6, 0xe }, { 7, 0xf } };
+	static const uint8_t muls[4] = { 0x01, 0x03, 0x05, 0x07 };
+	auto render = [](int alg, uint8_t sounding) {
+		test_chip t;
+		op_patch ops[4];
+		for (int k = 0; k < 4; k++)
+			ops[k] = { muls[k], uint8_t((sounding >> k) & 1 ? 0 : 127), 0x1f, 0, 0, 0x0f, 0 };
+		set_patch(&t, 0, alg, 0, ops);
+		t.freq(0, 4, 0x26a);
+		t.key(0, 0xf);
+		return t.run_channel(2000, 0);
+	};
+	for (const carrier_sum_case &cc : cases)
+	{
+		std::vector<int32_t> all = render(cc.alg, cc.carriers);
+		std::vector<int32_t> sum(all.size(), 0);
+		for (int k = 0; k < 4; k++)
+		{
+			if (!((cc.carriers >> k) & 1))
+				continue;
+			std::vector<int32_t> solo = render(cc.alg, uint8_t(1 << k));
+			for (size_t i = 0; i < sum.size(); i++)
+				sum[i] += solo[i];
+		}
+		EXPECT_EQ(all, sum) << "alg " << cc.alg;
+	}
+}
+
+// With the LFO stopped (register 0x22 bit 3 clear) it holds its reset position, where the AM
+// triangle is at its deepest: an operator with AM on plays at the full AM depth of its channel.
+TEST(Ym2610Fm, AmWithTheLfoStoppedAttenuatesByTheHeldDepth)
+{
+	static const double depth_db[4] = { 0.0, 1.41, 5.91, 11.81 }; // 0, 15, 63, 126 steps of 0.094 dB
+	test_chip plain;
+	probe_tone(&plain, 0x1f, 0x00, 0, 0x0f);
+	plain.key(0, 0xf);
+	int32_t full = peak_abs(plain.run_channel(256, 0));
+	for (int ams = 0; ams < 4; ams++)
+	{
+		test_chip t;
+		probe_tone(&t, 0x1f, 0x80, 0, 0x0f);
+		t.fm(0, 0xb4, uint8_t(0xc0 | (ams << 4)));
+		t.w0(0x22, 0x07); // rate bits set, LFO off
+		t.key(0, 0xf);
+		std::vector<double> att = envelope(t.run_channel(4096, 0));
+		double lo = *std::min_element(att.begin(), att.end());
+		double hi = *std::max_element(att.begin(), att.end());
+		EXPECT_NEAR(lo * 0.09375, depth_db[ams] - 20 * std::log10(full / 4084.0), 0.05) << "AMS " << ams;
+		EXPECT_EQ(lo, hi) << "AMS " << ams;
+	}
+}
+
+// The AM triangle starts at its deepest point when the LFO starts and rises to full level over
+// the first half of the LFO cycle.
+TEST(Ym2610Fm, AmTriangleStartsAtItsDeepestPoint)
+{
+	test_chip t;
+	probe_tone(&t, 0x1f, 0x80, 0, 0x0f);
+	t.fm(0, 0xb4, 0xf0); // AMS 3
+	t.w0(0x22, 0x08);    // LFO on at rate 0: 108 samples a step, 864 windows of 16 a cycle
+	t.key(0, 0xf);
+	std::vector<double> att = envelope(t.run_channel(13824, 0));
+	EXPECT_NEAR(att[0] * 0.09375, 11.81, 0.05);
+	EXPECT_LT(att[431] * 0.09375, 0.2); // half a cycle in: the triangle's bottom
+	EXPECT_NEAR(att[863] * 0.09375, 11.81, 0.2);
+	for (size_t i = 1; i < 425; i++)
+		ASSERT_LE(att[i], att[i - 1]) << i;
 }

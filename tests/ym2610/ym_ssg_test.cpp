@@ -10,10 +10,13 @@ using namespace ymtest;
 namespace
 {
 
-// Output of one channel at volume level 0-31 (1.5 dB a level, 31 = 16,382), mixed at two thirds.
+// The chip's measured output of one channel per volume level 0-31, mixed at two thirds.
 double level_output(int level)
 {
-	return level == 0 ? 0.0 : 16382.0 * std::pow(10.0, -1.5 * (31 - level) / 20.0) * 2.0 / 3.0;
+	static const int measured[32] = { 0, 32, 78, 141, 178, 222, 262, 306, 369, 441, 509, 585, 701,
+		836, 965, 1112, 1334, 1595, 1853, 2146, 2576, 3081, 3576, 4135, 5000, 6006, 7023, 8155, 9963,
+		11976, 14132, 16382 };
+	return measured[level] * 2.0 / 3.0;
 }
 
 void tone(test_chip *t, int ch, int period, int vol)
@@ -118,7 +121,7 @@ TEST(Ym2610Ssg, ToneAtVolume15PeaksAt10921AndIsNeverNegative)
 	EXPECT_EQ(hi, 10921);
 }
 
-TEST(Ym2610Ssg, VolumeStepsAreThreeDecibels)
+TEST(Ym2610Ssg, FixedVolumesPlayTheMeasuredLevels)
 {
 	for (int vol = 0; vol < 16; vol++)
 	{
@@ -219,4 +222,49 @@ TEST(Ym2610Ssg, MixerCombinesToneAndNoise)
 	EXPECT_NEAR(mean_of(0x3e), 0.5, 0.01);   // tone: half the time
 	EXPECT_NEAR(mean_of(0x37), 0.5, 0.05);   // noise: about half the time
 	EXPECT_NEAR(mean_of(0x36), 0.25, 0.05);  // both: high only when both are
+}
+
+// The tone counters start 32 input clocks into their first count: a tone of period 9 first
+// rises at clock 9 x 32 - 32 = 256, 32 clocks before the end of frame 1.
+TEST(Ym2610Ssg, ToneStartsThirtyTwoClocksIntoItsCount)
+{
+	test_chip t;
+	t.w0(0x07, 0x3e);
+	tone(&t, 0, 9, 15);
+	std::vector<int32_t> x = t.run_channel(4, 2);
+	EXPECT_EQ(x[0], 0);
+	EXPECT_EQ(x[1], 32 * 16382 * 2 / (3 * 144));
+	EXPECT_EQ(x[2], 10921);                                // high until clock 544
+	EXPECT_EQ(x[3], (544 - 432) * 16382 * 2 / (3 * 144)); // then low again
+}
+
+// A shape write starts the shape over but not the step counter: the first step comes when the
+// running step period ends, and the steps keep their period.
+TEST(Ym2610Ssg, ShapeWriteKeepsTheRunningStepCounter)
+{
+	const int ep = 100; // a step every 3,200 input clocks
+	for (int frames_before : { 10, 30 })
+	{
+		test_chip t;
+		t.w0(0x07, 0x3f);
+		t.w0(0x0b, uint8_t(ep));
+		t.w0(0x0c, 0);
+		t.w0(0x08, 0x10);
+		t.w0(0x0d, 0x08);      // falling saw, from level 31
+		t.run(size_t(frames_before));
+		t.w0(0x0d, 0x08);      // the same shape again: back to level 31
+		std::vector<int32_t> x = t.run_channel(60, 2);
+		// The counter started 32 clocks in and has run 144 clocks a frame since.
+		int elapsed = (32 + 144 * frames_before) % 3200;
+		int first = 3200 - elapsed, second = first + 3200;
+		auto first_frame_below = [&](double level) {
+			for (size_t i = 0; i < x.size(); i++)
+				if (x[i] < level - 0.5)
+					return int(i);
+			return -1;
+		};
+		EXPECT_EQ(first_frame_below(level_output(31)), first / 144) << frames_before;
+		EXPECT_EQ(first_frame_below(level_output(30)), second / 144) << frames_before;
+		EXPECT_NEAR(x[size_t(first / 144 + 2)], level_output(30), 1.0) << frames_before;
+	}
 }
