@@ -11,7 +11,7 @@ namespace {
 const int TURNS = 160;
 const int PHASES_PER_TURN = 22;
 // The interpreter's checksum for the program as it stands; a native run must give the same.
-const int64_t REFERENCE_CHECKSUM = 0x8068323B;
+const int64_t REFERENCE_CHECKSUM = 0xE1EECC65;
 // The interpreter finishes the program in about 108 frames.
 const int FRAMES = 150;
 

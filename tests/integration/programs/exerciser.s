@@ -27,7 +27,6 @@
     .equ SEED,       RAM + 0x200
     .equ PHASES,     RAM + 0x204
     .equ TURN,       RAM + 0x208
-    .equ PHASE_AT,   RAM + 0x20C
     .equ N_ZERO,     RAM + 0x210    | words: exceptions taken
     .equ N_CHK,      RAM + 0x212
     .equ N_LINEA,    RAM + 0x214
@@ -207,22 +206,17 @@ ph_bank_sub:
     .long exc_trap0, exc_trap1
 
     .org 0x400
-| The loop over turns and phases; %d7 is the checksum throughout.
+| The loop over turns and phases; %d7 is the checksum throughout. Each phase is called by its
+| address, so that the translator finds every phase without a run to list them.
 run_turns:
     move.b  %d0,WATCHDOG
-    lea     phase_table,%a0
-    move.l  %a0,PHASE_AT
-1:  move.l  PHASE_AT,%a0
-    move.l  (%a0)+,%d0
-    beq     2f
-    move.l  %a0,PHASE_AT
-    move.l  %d0,-(%sp)
+    .irp phase, ph_move, ph_move_modes, ph_add, ph_sub, ph_cmp, ph_logic, ph_unary, ph_muldiv, ph_bcd, ph_shift_reg, ph_shift_imm, ph_shift_mem, ph_bits, ph_scc, ph_bcc, ph_dbcc, ph_calls, ph_stack, ph_status, ph_exceptions, ph_bank, ph_sys
+    lea     \phase,%a5
     bsr     load_operands
-    move.l  (%sp)+,%a5
-    jsr     (%a5)
+    jsr     \phase
     addq.l  #1,PHASES
-    bra     1b
-2:  lea     SCRATCH-0x40,%a0
+    .endr
+    lea     SCRATCH-0x40,%a0
     move.w  #0x200/4-1,%d0
 3:  FOLD    (%a0)+
     dbra    %d0,3b
@@ -230,12 +224,6 @@ run_turns:
     cmpi.l  #TURNS,TURN
     bne     run_turns
     rts
-
-phase_table:
-    .long ph_move, ph_move_modes, ph_add, ph_sub, ph_cmp, ph_logic, ph_unary, ph_muldiv
-    .long ph_bcd, ph_shift_reg, ph_shift_imm, ph_shift_mem, ph_bits, ph_scc, ph_bcc, ph_dbcc
-    .long ph_calls, ph_stack, ph_status, ph_exceptions, ph_bank, ph_sys
-    .long 0
 
 | xorshift32: %d0 = the next value; keeps every other register.
 rand:
