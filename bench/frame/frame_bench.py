@@ -15,6 +15,9 @@ into a function counts for that function's part. The samples of a run of 0 frame
 shut-down) are taken away, so the figures are per video frame of the frame loop alone. Each
 part's share of the samples is applied to the CPU time per frame of the timed runs (also
 without start-up), since sampling itself makes the profiled runs a little slower.
+
+Where a build has bench/frame/render_timing (the demo with every video_render_line call
+timed), its mean renderer time per frame is shown as well, a median over the timed rounds.
 """
 
 import argparse
@@ -77,6 +80,9 @@ class Build:
         self.roms = os.path.join(self.dir, "demo", "roms")
         if not os.access(self.demo, os.X_OK):
             sys.exit("error: no quillon-demo in %s" % self.dir)
+        self.render_timing = os.path.join(self.dir, "bench", "frame", "render_timing")
+        if not os.access(self.render_timing, os.X_OK):
+            self.render_timing = None
         self.source_root = self.find_source_root()
         self.symbols = self.read_symbols()
 
@@ -112,9 +118,19 @@ class Build:
         m = re.search(r": (\d+) recompiled entry points", r.stderr)
         return int(m.group(1)) if m else 0
 
-    def command(self, mode, frames):
-        cmd = [self.demo, "--rom-path", self.roms, "--headless", "--frames", str(frames)]
+    def command(self, mode, frames, program=None):
+        cmd = [program or self.demo, "--rom-path", self.roms, "--headless", "--frames",
+               str(frames)]
         return cmd + (["--interp"] if mode == "interp" else [])
+
+    def renderer_us(self, mode, frames):
+        """The timed renderer's mean per frame, or None without the timed program."""
+        if not self.render_timing:
+            return None
+        r = subprocess.run(self.command(mode, frames, self.render_timing),
+                           stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+        m = re.search(r"\[render\] \d+ frames: ([0-9.]+) us per frame mean", r.stderr)
+        return float(m.group(1)) if m else None
 
 
 def timed_run(cmd):
@@ -196,12 +212,16 @@ def main():
 
     walls = {l: [] for l in labels}
     cpus = {l: [] for l in labels}
+    timed_renderer = {l: [] for l in labels}
     for _ in range(args.repeats):
         for (b, m), l in zip(runs, labels):
             w0, c0 = timed_run(b.command(m, 0))
             w, c = timed_run(b.command(m, args.frames))
             walls[l].append((w, w - w0))
             cpus[l].append(c - c0)  # start-up and shut-down taken away
+            us = b.renderer_us(m, args.frames)
+            if us is not None:
+                timed_renderer[l].append(us)
 
     samples = {l: {} for l in labels}  # part -> samples per frame, one value a round
     with tempfile.TemporaryDirectory() as work:
@@ -239,6 +259,9 @@ def main():
             row("  " + p, [med[l][p] for l in labels], "%.1f")
     for g, members in GROUPS:
         row(g, [sum(med[l][p] for p in members) for l in labels], "%.1f")
+    if any(timed_renderer[l] for l in labels):
+        row("renderer, timed build", [median(timed_renderer[l]) if timed_renderer[l] else
+                                      float("nan") for l in labels], "%.1f")
     if args.baseline:
         print()
         for b, m in runs:
