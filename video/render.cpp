@@ -203,8 +203,12 @@ static void fill_backdrop(sprite_line* line) {
 static void fill_row(uint32_t* row, uint32_t colour) {
 #if defined(__SSE2__)
     const __m128i value = _mm_set1_epi32(static_cast<int>(colour));
-    for (uint32_t x = 0; x < LINE_WIDTH; x += 4)
+    for (uint32_t x = 0; x < LINE_WIDTH; x += 16) {
         _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), value);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x + 4), value);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x + 8), value);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x + 12), value);
+    }
 #else
     for (uint32_t x = 0; x < LINE_WIDTH; x++) row[x] = colour;
 #endif
@@ -540,16 +544,30 @@ static void build_bank_table(uint8_t table[33]) {
     }
 }
 
-enum : uint32_t { FIX_COLUMNS = 40 };
+// Room for 40 columns and for whole 8-lane stores of the last group of six.
+enum : uint32_t { FIX_COLUMNS = 40, FIX_BANK_ROOM = 48 };
 
 // Scheme 2: six two-bit fields per word, one word per map row and group of six columns; the
-// bank of every column of map row R, shifted into place.
-static void scheme2_banks(uint32_t R, uint32_t bank[FIX_COLUMNS]) {
+// bank of every column of map row R, shifted into place as an addition to its code.
+static void scheme2_banks(uint32_t R, uint16_t bank[FIX_BANK_ROOM]) {
+#if defined(__SSE2__)
+    // Lane k of a group moves its field, bits 11-2k and 10-2k, to bits 11 and 10 by a multiply
+    // by 4^k; lanes 6 and 7 are overwritten by the next group.
+    const __m128i to_bit10 = _mm_setr_epi16(1, 4, 16, 64, 256, 1024, 0, 0);
+    const __m128i field = _mm_set1_epi16(0x0C00);
+    for (uint32_t g = 0; g * 6 < FIX_COLUMNS; g++) {
+        uint32_t word = video_vram[VIDEO_FIX_BANKS + 32 * g + ((R - 1) & 31)];
+        __m128i lanes = _mm_mullo_epi16(_mm_set1_epi16(static_cast<short>(word)), to_bit10);
+        lanes = _mm_slli_epi16(_mm_xor_si128(_mm_and_si128(lanes, field), field), 2);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(bank + 6 * g), lanes);
+    }
+#else
     for (uint32_t g = 0; g * 6 < FIX_COLUMNS; g++) {
         uint32_t word = video_vram[VIDEO_FIX_BANKS + 32 * g + ((R - 1) & 31)];
         for (uint32_t k = 0; k < 6 && 6 * g + k < FIX_COLUMNS; k++)
-            bank[6 * g + k] = (((word >> (10 - 2 * k)) & 3) ^ 3) << 12;
+            bank[6 * g + k] = static_cast<uint16_t>((((word >> (10 - 2 * k)) & 3) ^ 3) << 12);
     }
+#endif
 }
 
 // What the fix layer reads for every column of a line.
@@ -557,7 +575,7 @@ struct fix_line_context {
     const uint8_t* tiles; // the selected set, advanced to the line within the tile
     uint64_t limit;
     const uint16_t* map;  // the map row's word of column 0
-    uint32_t bank[FIX_COLUMNS]; // added to each column's code
+    alignas(16) uint16_t bank[FIX_BANK_ROOM]; // added to each column's code
 };
 
 static int fix_line_setup(uint32_t S, fix_line_context* fc) {
@@ -578,7 +596,7 @@ static int fix_line_setup(uint32_t S, fix_line_context* fc) {
         build_bank_table(table);
         row_bank = (table[(R - 2) & 31] ^ 3u) << 12;
     }
-    for (uint32_t c = 0; c < FIX_COLUMNS; c++) fc->bank[c] = row_bank;
+    for (uint32_t c = 0; c < FIX_COLUMNS; c++) fc->bank[c] = static_cast<uint16_t>(row_bank);
     return 1;
 }
 
