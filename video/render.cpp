@@ -693,8 +693,9 @@ static void draw_sprite_colours(const sprite_draw* s, const uint32_t* colours, u
     }
 }
 
-// Below this many sprites a line is drawn straight in colours; with more, composing the line
-// in its two planes and converting each pixel once costs less than a colour per sprite pixel.
+// Below this many sprites a line is drawn straight in colours; from this many on, composing
+// the line in its two planes and converting each pixel once costs less than a colour per
+// sprite pixel.
 enum { DIRECT_SPRITES = 16 };
 
 // Every line starts from the backdrop and draws the sprites, then the fix layer, over it: a

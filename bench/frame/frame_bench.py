@@ -255,8 +255,7 @@ def main():
         total = sum(m.values()) or 1.0
         med[l] = {p: cpu_us[l] * m[p] / total for p in names}
     for p in names:
-        if any(med[l][p] >= 0.05 for l in labels):
-            row("  " + p, [med[l][p] for l in labels], "%.1f")
+        row("  " + p, [med[l][p] for l in labels], "%.1f")
     for g, members in GROUPS:
         row(g, [sum(med[l][p] for p in members) for l in labels], "%.1f")
     if any(timed_renderer[l] for l in labels):
