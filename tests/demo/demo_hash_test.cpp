@@ -2,7 +2,8 @@
 // the WAV file, the misses list) and of the reports they print, with and without --interp.
 // The hashes are those of the program as it stands; they change only with a change that is
 // meant to alter the output (and that change's commit says why). On a mismatch each case
-// prints its current hash as a table row, ready to be pasted over the recorded one.
+// prints its current hashes in the table's own form, ready to be pasted over the recorded
+// ones: `ctest --test-dir build -R DemoHash --output-on-failure | grep "current hashes"`.
 #include <gtest/gtest.h>
 
 #include <cstdint>
