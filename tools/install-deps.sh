@@ -9,6 +9,7 @@ packages=(
   libsdl2-dev libz80ex-dev libcapstone-dev libunwind-dev libdw-dev libiberty-dev zlib1g-dev
   binutils-m68k-linux-gnu gcc-m68k-linux-gnu z80asm
   ffmpeg faketime imagemagick xvfb xauth
+  linux-perf
 )
 
 missing=()

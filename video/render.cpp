@@ -98,9 +98,9 @@ static inline void put_composed(sprite_line* line, uint32_t px, uint32_t p, uint
     line->palette[px] = static_cast<uint8_t>(palette);
 }
 
-// All 16 columns, starting on screen: the common case, without a branch per pixel.
-static void draw_full_width(const sprite_draw* s, sprite_line* line) {
 #if defined(__SSE2__)
+// The 16 pixels of a sprite's tile line in screen order, left to right.
+static inline __m128i screen_order(const sprite_draw* s) {
     __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s->source));
     // Reversed byte order for a horizontal flip: dwords, then words, then bytes.
     __m128i r = _mm_shuffle_epi32(pixels, 0x1B);
@@ -110,7 +110,16 @@ static void draw_full_width(const sprite_draw* s, sprite_line* line) {
     alignas(16) uint8_t orders[32];
     _mm_store_si128(reinterpret_cast<__m128i*>(orders), pixels);
     _mm_store_si128(reinterpret_cast<__m128i*>(orders + 16), r);
-    pixels = _mm_load_si128(reinterpret_cast<const __m128i*>(orders + 16 * s->hflip));
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(orders + 16 * s->hflip));
+}
+#endif
+
+// All 16 columns, starting on screen: the common case, without a branch per pixel. Inline in
+// the scan of the entries, so that drawing one sprite overlaps the fetches for the next.
+__attribute__((always_inline)) static inline void draw_full_width(const sprite_draw* s,
+                                                                  sprite_line* line) {
+#if defined(__SSE2__)
+    __m128i pixels = screen_order(s);
     __m128i clear = _mm_cmpeq_epi8(pixels, _mm_setzero_si128());
     __m128i* pixel_at = reinterpret_cast<__m128i*>(line->pixel + s->x);
     __m128i* palette_at = reinterpret_cast<__m128i*>(line->palette + s->x);
@@ -176,16 +185,30 @@ __attribute__((noinline)) static void resolve_line(const sprite_line* line,
 }
 #endif
 
+// Plain stores: the two planes are short enough that a string fill's start-up cost dominates.
 static void fill_backdrop(sprite_line* line) {
+#if defined(__SSE2__)
+    const __m128i pixel = _mm_set1_epi8(BACKDROP_PIXEL);
+    const __m128i palette = _mm_set1_epi8(static_cast<char>(BACKDROP_PALETTE));
+    for (uint32_t x = 0; x < sizeof line->pixel; x += 16) {
+        _mm_store_si128(reinterpret_cast<__m128i*>(line->pixel + x), pixel);
+        _mm_store_si128(reinterpret_cast<__m128i*>(line->palette + x), palette);
+    }
+#else
     memset(line->pixel, BACKDROP_PIXEL, sizeof line->pixel);
     memset(line->palette, BACKDROP_PALETTE, sizeof line->palette);
+#endif
 }
 
 static void fill_row(uint32_t* row, uint32_t colour) {
 #if defined(__SSE2__)
     const __m128i value = _mm_set1_epi32(static_cast<int>(colour));
-    for (uint32_t x = 0; x < LINE_WIDTH; x += 4)
+    for (uint32_t x = 0; x < LINE_WIDTH; x += 16) {
         _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), value);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x + 4), value);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x + 8), value);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x + 12), value);
+    }
 #else
     for (uint32_t x = 0; x < LINE_WIDTH; x++) row[x] = colour;
 #endif
@@ -375,19 +398,44 @@ static uint32_t block_visits(uint32_t on, uint32_t chained, bool* group_on_line)
     return visit;
 }
 
-// Draws the entries of scanline S over the backdrop in the line, in entry order, up to the
-// 96th entry found on it; returns how many were drawn.
-// Each entry is drawn as soon as it is found: its tile line's fetch overlaps the scan of the
-// next entries all the same, and nothing is stored in between.
+// Where the sprites of a line go. Fewer than `limit` sprites drawn are listed, to be drawn
+// straight in colours later; at `limit` the line is composed in its two planes instead: the
+// listed ones at once, then each further one as soon as it is found, since its tile line's
+// fetch overlaps the scan of the next entries and nothing need be stored in between.
+struct sprite_pass {
+    sprite_draw* listed; // room for limit
+    int limit;
+    int count;           // sprites drawn on the line
+    sprite_line* line;   // the two planes, composed once count >= limit
+};
+
+__attribute__((noinline)) static void compose_listed(const sprite_draw* listed, int count,
+                                                     sprite_line* line) {
+    fill_backdrop(line);
+    for (int i = 0; i < count; i++) {
+        if (listed[i].x < LINE_WIDTH && listed[i].h == 15)
+            draw_full_width(&listed[i], line);
+        else
+            draw_columns(&listed[i], line);
+    }
+}
+
+// The entries of scanline S into the pass, in entry order, up to the 96th entry found on it.
+// Entries in the invisible x range count toward the 96 but draw nothing.
 //
 // A group is a head entry with its chained followers; they share top, size and v, so they are
 // all on the line or all off it. Off-line and empty groups are passed over on their y words
 // alone: the next head sets x again, and h is only carried within a group.
-static int draw_line_sprites(const sprite_line_context* lc, sprite_line* line) {
+static int line_sprites(const sprite_line_context* lc, sprite_pass* pass) {
+    // The pass's fields as locals: the planes' byte stores could otherwise alias them.
+    sprite_draw* const listed = pass->listed;
+    const int limit = pass->limit;
+    sprite_line* const line = pass->line;
     uint32_t x = 0, prev_h = 0;
     group_row g = {0, 0};
     bool group_on_line = false;
     int count = 0, drawn = 0;
+    if (limit == 0) fill_backdrop(line);
     for (uint32_t n0 = 0; n0 < VIDEO_SPRITE_ENTRIES; n0 += 16) {
         uint32_t flags = block16_flags(lc->S, n0);
         uint32_t chained = flags >> 16;
@@ -413,39 +461,49 @@ static int draw_line_sprites(const sprite_line_context* lc, sprite_line* line) {
             uint32_t h = b.h[i];
             prev_h = h;
             if (++count > VIDEO_LINE_SPRITES) return drawn;
-            sprite_draw s;
-            if (x < LINE_WIDTH && h == 15) {
-                sprite_tile_line(lc, n, g, &s);
-                s.x = x;
-                draw_full_width(&s, line);
-            } else if (x < LINE_WIDTH || x > INVISIBLE_X_LAST) {
-                sprite_tile_line(lc, n, g, &s);
-                s.x = x;
-                s.h = h;
-                draw_columns(&s, line);
-            } else {
+            if (drawn >= limit) {
+                // The record is filled in each way on its own: only the shrunk way's call
+                // needs it in memory.
+                sprite_draw s;
+                if (x < LINE_WIDTH && h == 15) {
+                    sprite_tile_line(lc, n, g, &s);
+                    s.x = x;
+                    draw_full_width(&s, line);
+                } else if (x < LINE_WIDTH || x > INVISIBLE_X_LAST) {
+                    sprite_tile_line(lc, n, g, &s);
+                    s.x = x;
+                    s.h = h;
+                    draw_columns(&s, line);
+                } else {
+                    continue;
+                }
+                drawn++;
                 continue;
             }
-            drawn++;
+            if (x >= LINE_WIDTH && x <= INVISIBLE_X_LAST) continue;
+            sprite_draw* s = &listed[drawn];
+            sprite_tile_line(lc, n, g, s);
+            s->x = x;
+            s->h = h;
+            if (++drawn == limit) compose_listed(listed, limit, line);
         }
     }
     return drawn;
 }
 
-// The sprites of scanline S over the backdrop, in the line's two planes; 0 when no sprite is
-// drawn on it, and then the line is not needed.
-static int compose_sprite_line(uint32_t S, sprite_line* line) {
-    if (!video_sprite_tiles) return 0;
+// The sprites of scanline S into the pass; none without a sprite table.
+static void sprite_line_pass(uint32_t S, sprite_pass* pass) {
+    if (!video_sprite_tiles) return;
     sprite_line_context lc = {S, video_sprite_tiles, video_sprite_tile_mask, video_anim_counter};
-    fill_backdrop(line);
-    return draw_line_sprites(&lc, line);
+    pass->count = line_sprites(&lc, pass);
 }
 
 // A line with sprites on it is written whole: backdrop where no sprite pixel is opaque.
 void video_render_sprite_line(int scanline, uint32_t* row) {
     sprite_line line;
-    if (compose_sprite_line(static_cast<uint32_t>(scanline), &line))
-        resolve_line(&line, video_palette_rgb[video_palette_bank], row);
+    sprite_pass pass = {nullptr, 0, 0, &line};
+    sprite_line_pass(static_cast<uint32_t>(scanline), &pass);
+    if (pass.count) resolve_line(&line, video_palette_rgb[video_palette_bank], row);
 }
 
 // Eight fix pixels over the row, the transparent ones leaving it as it is.
@@ -486,10 +544,30 @@ static void build_bank_table(uint8_t table[33]) {
     }
 }
 
-// Scheme 2: six two-bit fields per word, one word per map row and group of six columns.
-static uint32_t scheme2_bank(uint32_t c, uint32_t R) {
-    uint16_t word = video_vram[VIDEO_FIX_BANKS + 32 * (c / 6) + ((R - 1) & 31)];
-    return ((word >> (10 - 2 * (c % 6))) & 3) ^ 3;
+// Room for 40 columns and for whole 8-lane stores of the last group of six.
+enum : uint32_t { FIX_COLUMNS = 40, FIX_BANK_ROOM = 48 };
+
+// Scheme 2: six two-bit fields per word, one word per map row and group of six columns; the
+// bank of every column of map row R, shifted into place as an addition to its code.
+static void scheme2_banks(uint32_t R, uint16_t bank[FIX_BANK_ROOM]) {
+#if defined(__SSE2__)
+    // Lane k of a group moves its field, bits 11-2k and 10-2k, to bits 11 and 10 by a multiply
+    // by 4^k; lanes 6 and 7 are overwritten by the next group.
+    const __m128i to_bit10 = _mm_setr_epi16(1, 4, 16, 64, 256, 1024, 0, 0);
+    const __m128i field = _mm_set1_epi16(0x0C00);
+    for (uint32_t g = 0; g * 6 < FIX_COLUMNS; g++) {
+        uint32_t word = video_vram[VIDEO_FIX_BANKS + 32 * g + ((R - 1) & 31)];
+        __m128i lanes = _mm_mullo_epi16(_mm_set1_epi16(static_cast<short>(word)), to_bit10);
+        lanes = _mm_slli_epi16(_mm_xor_si128(_mm_and_si128(lanes, field), field), 2);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(bank + 6 * g), lanes);
+    }
+#else
+    for (uint32_t g = 0; g * 6 < FIX_COLUMNS; g++) {
+        uint32_t word = video_vram[VIDEO_FIX_BANKS + 32 * g + ((R - 1) & 31)];
+        for (uint32_t k = 0; k < 6 && 6 * g + k < FIX_COLUMNS; k++)
+            bank[6 * g + k] = static_cast<uint16_t>((((word >> (10 - 2 * k)) & 3) ^ 3) << 12);
+    }
+#endif
 }
 
 // What the fix layer reads for every column of a line.
@@ -497,9 +575,7 @@ struct fix_line_context {
     const uint8_t* tiles; // the selected set, advanced to the line within the tile
     uint64_t limit;
     const uint16_t* map;  // the map row's word of column 0
-    uint32_t scheme;
-    uint32_t row_bank;
-    uint32_t R;
+    alignas(16) uint16_t bank[FIX_BANK_ROOM]; // added to each column's code
 };
 
 static int fix_line_setup(uint32_t S, fix_line_context* fc) {
@@ -509,14 +585,18 @@ static int fix_line_setup(uint32_t S, fix_line_context* fc) {
     fc->tiles = tiles + (S & 7) * 8;
     fc->limit = video_fix_source ? uint64_t{SYSTEM_FIX_TILES} : video_fix_tile_count;
     fc->map = video_vram + VIDEO_FIX_MAP + R;
-    fc->scheme = (video_fix_banked == 1 && !video_fix_source) ? video_fix_bank_type : 0;
-    fc->row_bank = 0;
-    fc->R = R;
-    if (fc->scheme == 1) {
+    uint32_t scheme = (video_fix_banked == 1 && !video_fix_source) ? video_fix_bank_type : 0;
+    if (scheme == 2) {
+        scheme2_banks(R, fc->bank);
+        return 1;
+    }
+    uint32_t row_bank = 0;
+    if (scheme == 1) {
         uint8_t table[33] = {};
         build_bank_table(table);
-        fc->row_bank = (table[(R - 2) & 31] ^ 3u) << 12;
+        row_bank = (table[(R - 2) & 31] ^ 3u) << 12;
     }
+    for (uint32_t c = 0; c < FIX_COLUMNS; c++) fc->bank[c] = static_cast<uint16_t>(row_bank);
     return 1;
 }
 
@@ -526,8 +606,7 @@ static int fix_line_setup(uint32_t S, fix_line_context* fc) {
 static inline const uint8_t* fix_column(const fix_line_context* fc, uint32_t c,
                                         uint32_t* palette) {
     uint32_t w = fc->map[32 * c];
-    uint32_t code = (w & 0xFFF) + fc->row_bank;
-    if (fc->scheme == 2) code += scheme2_bank(c, fc->R) << 12;
+    uint32_t code = (w & 0xFFF) + fc->bank[c];
     if (code >= fc->limit) return nullptr;
     const uint8_t* src = fc->tiles + code * 64u;
     uint64_t line;
@@ -541,7 +620,7 @@ void video_render_fix_line(int scanline, uint32_t* row) {
     fix_line_context fc;
     if (!fix_line_setup(static_cast<uint32_t>(scanline), &fc)) return;
     const uint32_t* colours = video_palette_rgb[video_palette_bank];
-    for (uint32_t c = 0; c < 40; c++) {
+    for (uint32_t c = 0; c < FIX_COLUMNS; c++) {
         uint32_t palette;
         const uint8_t* src = fix_column(&fc, c, &palette);
         if (src) draw_fix_tile_line(src, colours + palette * 16, row + 8 * c);
@@ -581,7 +660,7 @@ static void compose_fix_pair(const uint8_t* left, uint32_t left_palette, const u
 static void compose_fix_line(uint32_t S, sprite_line* line) {
     fix_line_context fc;
     if (!fix_line_setup(S, &fc)) return;
-    for (uint32_t c = 0; c < 40; c += 2) {
+    for (uint32_t c = 0; c < FIX_COLUMNS; c += 2) {
         uint32_t left_palette = 0, right_palette = 0;
         const uint8_t* left = fix_column(&fc, c, &left_palette);
         const uint8_t* right = fix_column(&fc, c + 1, &right_palette);
@@ -591,17 +670,49 @@ static void compose_fix_line(uint32_t S, sprite_line* line) {
     }
 }
 
-// A line with sprites is composed in its two planes, the fix layer included, and converted
-// once; a line without them is the backdrop with the fix layer drawn over it in colours.
+// A sprite straight into a row of colours: all 16 columns when they land on screen, else
+// column by column with the wrap from 511 to 0 and the clip at 320.
+static void draw_sprite_colours(const sprite_draw* s, const uint32_t* colours, uint32_t* row) {
+    const uint32_t* colour = colours + s->palette * 16;
+    if (s->h == 15 && s->x <= LINE_WIDTH - 16) {
+        alignas(16) uint8_t pixels[16];
+#if defined(__SSE2__)
+        _mm_store_si128(reinterpret_cast<__m128i*>(pixels), screen_order(s));
+#else
+        for (uint32_t j = 0; j < 16; j++) pixels[j] = s->source[j ^ (s->hflip * 15)];
+#endif
+        draw_fix_tile_line(pixels, colour, row + s->x);
+        draw_fix_tile_line(pixels + 8, colour, row + s->x + 8);
+        return;
+    }
+    const uint8_t* cols = columns.source[s->h][s->hflip];
+    for (uint32_t j = 0; j <= s->h; j++) {
+        uint32_t px = (s->x + j) & 0x1FF;
+        uint32_t p = s->source[cols[j]];
+        if (p && px < LINE_WIDTH) row[px] = colour[p];
+    }
+}
+
+// Below this many sprites a line is drawn straight in colours; from this many on, composing
+// the line in its two planes and converting each pixel once costs less than a colour per
+// sprite pixel.
+enum { DIRECT_SPRITES = 16 };
+
+// Every line starts from the backdrop and draws the sprites, then the fix layer, over it: a
+// busy line in the two planes, converted once, and any other straight in colours.
 void video_render_line(int line, uint32_t* row) {
     uint32_t S = static_cast<uint32_t>(line) + VIDEO_FIRST_SCANLINE;
     const uint32_t* palette = video_palette_rgb[video_palette_bank];
+    sprite_draw listed[DIRECT_SPRITES];
     sprite_line composed;
-    if (compose_sprite_line(S, &composed)) {
+    sprite_pass pass = {listed, DIRECT_SPRITES, 0, &composed};
+    sprite_line_pass(S, &pass);
+    if (pass.count >= DIRECT_SPRITES) {
         compose_fix_line(S, &composed);
         resolve_line(&composed, palette, row);
-    } else {
-        fill_row(row, palette[BACKDROP_COLOUR]);
-        video_render_fix_line(static_cast<int>(S), row);
+        return;
     }
+    fill_row(row, palette[BACKDROP_COLOUR]);
+    for (int i = 0; i < pass.count; i++) draw_sprite_colours(&listed[i], palette, row);
+    video_render_fix_line(static_cast<int>(S), row);
 }

@@ -29,7 +29,7 @@ uint8_t* video_decode_fix_tiles(const uint8_t* data, uint64_t length);
 
 // The two layers of scanline 16-239. The sprite layer expects the row to hold the backdrop
 // and rewrites a line with sprites whole; the fix layer draws over what the row holds.
-// video_render_line gives the same rows, composing both layers of a line with sprites at once.
+// video_render_line gives the same rows, composing both layers of a busy line at once.
 void video_render_sprite_line(int scanline, uint32_t* row);
 void video_render_fix_line(int scanline, uint32_t* row);
 

@@ -845,6 +845,38 @@ protected:
     }
 };
 
+// Entries found on scanline S before the 96-entry limit applies.
+uint32_t entries_found(uint32_t S) {
+    uint32_t found = 0, top = 0, size = 0;
+    for (uint32_t n = 0; n < 381; n++) {
+        uint32_t y = video_vram[VIDEO_SPRITE_Y + n];
+        if (!(y & 0x40)) top = 512 - (y >> 7), size = y & 0x3F;
+        found += size && ((S - top) & 0x1FF) < (size < 32 ? size : 32) * 16;
+    }
+    return found;
+}
+
+// Scenes of a few dozen entries at most, so that lines hold anything from no sprite to a
+// couple of dozen, on both sides of the count at which a line is drawn another way.
+TEST_F(VideoRenderModel, SparseRandomScenesMatchTheLiteralModelOnEveryLine) {
+    uint32_t lines_by_count[4] = {}; // 0, 1-7, 8-23, 24 and more entries found
+    for (int scene = 0; scene < 80; scene++) {
+        random_scene();
+        uint32_t kept = lcg(48);
+        for (uint32_t n = 0; n < 381; n++) {
+            if (lcg(381) < kept) continue;
+            video_vram[VIDEO_SPRITE_Y + n] = 0;
+        }
+        for (int line = 0; line < 224; line++) {
+            Row expected = model_line(line);
+            ASSERT_EQ(render(line), expected) << "scene " << scene << " line " << line;
+            uint32_t found = entries_found(static_cast<uint32_t>(line + 16));
+            lines_by_count[found == 0 ? 0 : found < 8 ? 1 : found < 24 ? 2 : 3]++;
+        }
+    }
+    for (uint32_t k = 0; k < 4; k++) EXPECT_GT(lines_by_count[k], 200u) << "class " << k;
+}
+
 TEST_F(VideoRenderModel, RandomScenesMatchTheLiteralModelOnEveryLine) {
     int limited_lines = 0;
     for (int scene = 0; scene < 60; scene++) {
@@ -854,13 +886,7 @@ TEST_F(VideoRenderModel, RandomScenesMatchTheLiteralModelOnEveryLine) {
             ASSERT_EQ(render(line), expected) << "scene " << scene << " line " << line;
         }
         // The scenes are busy enough that the 96-entry limit cuts lines short.
-        uint32_t S = 100, found = 0, top = 0, size = 0;
-        for (uint32_t n = 0; n < 381; n++) {
-            uint32_t y = video_vram[VIDEO_SPRITE_Y + n];
-            if (!(y & 0x40)) top = 512 - (y >> 7), size = y & 0x3F;
-            found += size && ((S - top) & 0x1FF) < (size < 32 ? size : 32) * 16;
-        }
-        limited_lines += found > 96;
+        limited_lines += entries_found(100) > 96;
     }
     EXPECT_GT(limited_lines, 10);
 }

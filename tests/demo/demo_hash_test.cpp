@@ -1,0 +1,316 @@
+// The recorded output of quillon-demo: SHA-256 hashes of what headless runs write (screenshots,
+// the WAV file, the misses list) and of the reports they print, with and without --interp.
+// The hashes are those of the program as it stands; they change only with a change that is
+// meant to alter the output (and that change's commit says why). On a mismatch each case
+// prints its current hashes in the table's own form, ready to be pasted over the recorded
+// ones: `ctest --test-dir build -R DemoHash --output-on-failure | grep "current hashes"`.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#if !defined(QUILLON_DEMO_PATH) || !defined(QUILLON_DEMO_BUILD_DIR)
+#error "QUILLON_DEMO_PATH and QUILLON_DEMO_BUILD_DIR must name the program and the build directory"
+#endif
+
+// ---- SHA-256 ----
+
+struct sha256_state {
+    uint32_t h[8];
+    uint8_t block[64];
+    uint64_t length; // bytes so far
+};
+
+static const uint32_t sha256_k[64] = {
+    0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1, 0x923f82a4,
+    0xab1c5ed5, 0xd807aa98, 0x12835b01, 0x243185be, 0x550c7dc3, 0x72be5d74, 0x80deb1fe,
+    0x9bdc06a7, 0xc19bf174, 0xe49b69c1, 0xefbe4786, 0x0fc19dc6, 0x240ca1cc, 0x2de92c6f,
+    0x4a7484aa, 0x5cb0a9dc, 0x76f988da, 0x983e5152, 0xa831c66d, 0xb00327c8, 0xbf597fc7,
+    0xc6e00bf3, 0xd5a79147, 0x06ca6351, 0x14292967, 0x27b70a85, 0x2e1b2138, 0x4d2c6dfc,
+    0x53380d13, 0x650a7354, 0x766a0abb, 0x81c2c92e, 0x92722c85, 0xa2bfe8a1, 0xa81a664b,
+    0xc24b8b70, 0xc76c51a3, 0xd192e819, 0xd6990624, 0xf40e3585, 0x106aa070, 0x19a4c116,
+    0x1e376c08, 0x2748774c, 0x34b0bcb5, 0x391c0cb3, 0x4ed8aa4a, 0x5b9cca4f, 0x682e6ff3,
+    0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7,
+    0xc67178f2};
+
+static uint32_t rotr(uint32_t x, int n)
+{
+    return (x >> n) | (x << (32 - n));
+}
+
+static void sha256_block(sha256_state* s)
+{
+    uint32_t w[64];
+    for (int i = 0; i < 16; i++)
+        w[i] = (uint32_t)s->block[4 * i] << 24 | (uint32_t)s->block[4 * i + 1] << 16 |
+               (uint32_t)s->block[4 * i + 2] << 8 | s->block[4 * i + 3];
+    for (int i = 16; i < 64; i++) {
+        uint32_t s0 = rotr(w[i - 15], 7) ^ rotr(w[i - 15], 18) ^ (w[i - 15] >> 3);
+        uint32_t s1 = rotr(w[i - 2], 17) ^ rotr(w[i - 2], 19) ^ (w[i - 2] >> 10);
+        w[i] = w[i - 16] + s0 + w[i - 7] + s1;
+    }
+    uint32_t a = s->h[0], b = s->h[1], c = s->h[2], d = s->h[3];
+    uint32_t e = s->h[4], f = s->h[5], g = s->h[6], h = s->h[7];
+    for (int i = 0; i < 64; i++) {
+        uint32_t t1 = h + (rotr(e, 6) ^ rotr(e, 11) ^ rotr(e, 25)) + ((e & f) ^ (~e & g)) +
+                      sha256_k[i] + w[i];
+        uint32_t t2 = (rotr(a, 2) ^ rotr(a, 13) ^ rotr(a, 22)) + ((a & b) ^ (a & c) ^ (b & c));
+        h = g;
+        g = f;
+        f = e;
+        e = d + t1;
+        d = c;
+        c = b;
+        b = a;
+        a = t1 + t2;
+    }
+    s->h[0] += a;
+    s->h[1] += b;
+    s->h[2] += c;
+    s->h[3] += d;
+    s->h[4] += e;
+    s->h[5] += f;
+    s->h[6] += g;
+    s->h[7] += h;
+}
+
+static void sha256_add(sha256_state* s, const uint8_t* data, size_t n)
+{
+    for (size_t i = 0; i < n; i++) {
+        s->block[s->length % 64] = data[i];
+        s->length++;
+        if (s->length % 64 == 0)
+            sha256_block(s);
+    }
+}
+
+static std::string sha256_hex(const std::vector<uint8_t>& data)
+{
+    sha256_state s = {{0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a, 0x510e527f, 0x9b05688c,
+                       0x1f83d9ab, 0x5be0cd19},
+                      {},
+                      0};
+    sha256_add(&s, data.data(), data.size());
+    uint64_t bits = s.length * 8;
+    uint8_t pad = 0x80;
+    sha256_add(&s, &pad, 1);
+    pad = 0;
+    while (s.length % 64 != 56)
+        sha256_add(&s, &pad, 1);
+    for (int i = 7; i >= 0; i--) {
+        uint8_t byte = (uint8_t)(bits >> (8 * i));
+        sha256_add(&s, &byte, 1);
+    }
+    std::string hex;
+    char digits[9];
+    for (uint32_t word : s.h) {
+        snprintf(digits, sizeof digits, "%08x", word);
+        hex += digits;
+    }
+    return hex;
+}
+
+static std::vector<uint8_t> bytes_of(const char* text)
+{
+    return std::vector<uint8_t>(text, text + strlen(text));
+}
+
+// The standard's own examples, across the one- and two-block paddings.
+TEST(Sha256, KnownDigests)
+{
+    struct known {
+        std::vector<uint8_t> data;
+        const char* digest;
+    };
+    const known cases[] = {
+        {bytes_of(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+        {bytes_of("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+        {bytes_of("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq"),
+         "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
+        {std::vector<uint8_t>(1000000, 'a'),
+         "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
+    };
+    for (const known& k : cases)
+        EXPECT_EQ(sha256_hex(k.data), k.digest) << k.data.size() << " bytes";
+}
+
+// ---- The runs ----
+
+// The boot and game screens show the calendar clock, so every run sees the same frozen time.
+static const char fake_time[] = "2026-12-17 19:45:08";
+
+// Coin, start, then half a game of firing and steering.
+static const char game_script[] =
+    "240 coin\n260 start\n270-599 a\n300-360 left\n380-470 right\n500-540 up+left\n";
+
+enum run_kind { RUN_FILES, RUN_GAME_FILES, RUN_VERIFY, RUN_PROFILE, RUN_MISSES };
+
+struct hash_case {
+    const char* name; // also the run's file prefix
+    run_kind kind;
+    bool interp;
+    // SHA-256 of: frames 30, 300 and 599 and the WAV (file runs), or the report on standard
+    // error and, for the misses run, the misses file.
+    const char* hashes[4];
+};
+
+static const hash_case cases[] = {
+    {"files", RUN_FILES, false,
+     {"14ef6ecff8f9506088c2790bb9d53bc3fddb3f4d0ce3ea765f47d74e738a066d",
+      "2e17c202790e519847e22612de833fac642e7479d6a694535b1127520ca7ad64",
+      "54d7ed6aac6bf7648e79894a9a56404b3e0210820c2158ffa6ec02f70a9e6c17",
+      "6289e6a0def41340a5f4224b8bc4e181d26f64c5a036fd0c375847721f4ec410"}},
+    {"files_interp", RUN_FILES, true,
+     {"14ef6ecff8f9506088c2790bb9d53bc3fddb3f4d0ce3ea765f47d74e738a066d",
+      "2e17c202790e519847e22612de833fac642e7479d6a694535b1127520ca7ad64",
+      "54d7ed6aac6bf7648e79894a9a56404b3e0210820c2158ffa6ec02f70a9e6c17",
+      "6289e6a0def41340a5f4224b8bc4e181d26f64c5a036fd0c375847721f4ec410"}},
+    {"game", RUN_GAME_FILES, false,
+     {"14ef6ecff8f9506088c2790bb9d53bc3fddb3f4d0ce3ea765f47d74e738a066d",
+      "7828a41c5f4e1b92283972d514ce26f73b39e898fc95b4a56340b62ea61331f7",
+      "f09fbdd3262ed4f50699ec49806c758105cdbaae6861bc46642a3010c234d638",
+      "96e0b0beea5b83a02663cac00bc1842fc1844e1f51da40844d133b709c5cc481"}},
+    {"game_interp", RUN_GAME_FILES, true,
+     {"14ef6ecff8f9506088c2790bb9d53bc3fddb3f4d0ce3ea765f47d74e738a066d",
+      "7828a41c5f4e1b92283972d514ce26f73b39e898fc95b4a56340b62ea61331f7",
+      "f09fbdd3262ed4f50699ec49806c758105cdbaae6861bc46642a3010c234d638",
+      "96e0b0beea5b83a02663cac00bc1842fc1844e1f51da40844d133b709c5cc481"}},
+    {"verify", RUN_VERIFY, false,
+     {"6bfc421b3856538ae8d2aad337cb53735bcddfa34c3a7fbba30758634ef29044"}},
+    {"verify_interp", RUN_VERIFY, true,
+     {"6bfc421b3856538ae8d2aad337cb53735bcddfa34c3a7fbba30758634ef29044"}},
+    {"profile", RUN_PROFILE, false,
+     {"19c146af3949b02cc666ae4c0f8e81c3f640dcca30eacf848be5f907e1545090"}},
+    {"profile_interp", RUN_PROFILE, true,
+     {"19c146af3949b02cc666ae4c0f8e81c3f640dcca30eacf848be5f907e1545090"}},
+    {"misses", RUN_MISSES, false,
+     {"ac8187200a5e989f5bc78cf3b4922b3a09894222374d21d638524284bd3c5a46",
+      "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"}},
+    {"misses_interp", RUN_MISSES, true,
+     {"c7a341de855603071ec520100d4c84aa961827b02f62f555e93192b018b8a297",
+      "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"}},
+};
+
+// Names the case in the test's output instead of its bytes.
+static void PrintTo(const hash_case& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+static const int shot_frames[3] = {30, 300, 599};
+
+// One directory per test process, since CTest runs the cases of this file side by side.
+static std::string out_dir(void)
+{
+    static std::string dir;
+    if (dir.empty()) {
+        dir = std::string(QUILLON_DEMO_BUILD_DIR) + "/demo_hash/" + std::to_string((long)getpid());
+        std::string cmd = "mkdir -p '" + dir + "'";
+        if (system(cmd.c_str()) != 0)
+            ADD_FAILURE() << "cannot make " << dir;
+    }
+    return dir;
+}
+
+static bool read_whole(const std::string& path, std::vector<uint8_t>* data)
+{
+    FILE* f = fopen(path.c_str(), "rb");
+    if (!f)
+        return false;
+    uint8_t buf[65536];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, f)) > 0)
+        data->insert(data->end(), buf, buf + n);
+    fclose(f);
+    return true;
+}
+
+// The output files of a case, in the order of its hashes. The misses file and the reports are
+// named relative to the run's directory, so no path of this machine enters a hashed report.
+static std::vector<std::string> case_files(const hash_case& c)
+{
+    std::string prefix = out_dir() + "/" + c.name;
+    switch (c.kind) {
+    case RUN_FILES:
+    case RUN_GAME_FILES:
+        return {prefix + "-30.png", prefix + "-300.png", prefix + "-599.png", prefix + ".wav"};
+    case RUN_MISSES:
+        return {prefix + ".log", prefix + "-misses.txt"};
+    default:
+        return {prefix + ".log"};
+    }
+}
+
+// Runs quillon-demo headless, 600 frames, from the case's directory, after removing what an
+// earlier run of the case left there; returns its exit status.
+static int run_case(const hash_case& c)
+{
+    std::string name = c.name, dir = "cd '" + out_dir() + "' && ";
+    if (system((dir + "rm -f " + name + "-* " + name + ".*").c_str()) != 0)
+        return -1;
+    std::string cmd = dir;
+    if (c.kind == RUN_PROFILE)
+        cmd += "VK_PROFILE=1 ";
+    // faketime -f with a plain date holds the clock there. Its library is preloaded before the
+    // sanitizer's, which a sanitizer build must be told to accept.
+    cmd += "ASAN_OPTIONS=verify_asan_link_order=0 FAKETIME_DONT_FAKE_MONOTONIC=1 faketime -f '" +
+           std::string(fake_time) + "' '" + QUILLON_DEMO_PATH + "' --headless --rom-path '" +
+           QUILLON_DEMO_BUILD_DIR + "/demo/roms' --frames 600";
+    if (c.interp)
+        cmd += " --interp";
+    if (c.kind == RUN_FILES || c.kind == RUN_GAME_FILES) {
+        for (int f : shot_frames)
+            cmd += " --screenshot " + std::to_string(f) + ":" + name + "-" + std::to_string(f) +
+                   ".png";
+        cmd += " --wav " + name + ".wav";
+    }
+    if (c.kind == RUN_GAME_FILES) {
+        FILE* f = fopen((out_dir() + "/" + name + "-script.txt").c_str(), "w");
+        if (!f)
+            return -1;
+        fputs(game_script, f);
+        fclose(f);
+        cmd += " --input " + name + "-script.txt";
+    }
+    if (c.kind == RUN_VERIFY)
+        cmd += " --verify";
+    if (c.kind == RUN_MISSES)
+        cmd += " --dump-misses " + name + "-misses.txt";
+    cmd += " 2>" + name + ".log";
+    int status = system(cmd.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+class DemoHash : public ::testing::TestWithParam<hash_case> {};
+
+TEST_P(DemoHash, OutputMatchesTheRecordedHashes)
+{
+    const hash_case& c = GetParam();
+    ASSERT_EQ(run_case(c), 0) << "see " << out_dir() << "/" << c.name << ".log";
+    std::vector<std::string> files = case_files(c);
+    std::string row;
+    bool same = true;
+    for (size_t i = 0; i < files.size(); i++) {
+        std::vector<uint8_t> data;
+        ASSERT_TRUE(read_whole(files[i], &data)) << files[i];
+        std::string actual = sha256_hex(data);
+        EXPECT_EQ(actual, c.hashes[i] ? c.hashes[i] : "") << files[i];
+        same &= actual == (c.hashes[i] ? c.hashes[i] : "");
+        row += (i ? ", \"" : "{\"") + actual + "\"";
+    }
+    if (!same)
+        ADD_FAILURE() << "current hashes of " << c.name << ": " << row << "}";
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, DemoHash, ::testing::ValuesIn(cases),
+                         [](const ::testing::TestParamInfo<hash_case>& info) {
+                             return std::string(info.param.name);
+                         });
