@@ -20,6 +20,7 @@ struct emitter {
     const std::set<uint32_t>* labels;
     const insn* in;
     uint32_t routine_first; // lowest block address (for the back-edge rule)
+    uint8_t needed;        // flags of the current instruction that a later one reads
 };
 
 emitter E;
@@ -312,35 +313,101 @@ void flags_nz(const std::string& r, int size)
     line("cpu_state.z = (uint8_t)(((%s) & %s) == 0);", r.c_str(), hex(size_mask(size)).c_str());
 }
 
-// The result of a logic operation with its flags, through the logic kind.
+// Flag bits, as the condition codes order them.
+enum : uint8_t { F_C = 1, F_V = 2, F_Z = 4, F_N = 8, F_X = 16, F_NZVC = 15, F_ALL = 31 };
+
+bool need(uint8_t f)
+{
+    return (E.needed & f) != 0;
+}
+
+// N and Z of r where a later instruction reads them.
+void needed_nz(const std::string& r, int size)
+{
+    if (need(F_N))
+        line("cpu_state.n = %s;", top_bit(r, size).c_str());
+    if (need(F_Z))
+        line("cpu_state.z = (uint8_t)(((%s) & %s) == 0);", r.c_str(), hex(size_mask(size)).c_str());
+}
+
+// The flags of a logic result (N and Z from it, V = C = 0): through the kind when all four are
+// read later, else only those that are.
+void logic_flags(const std::string& r, int size)
+{
+    if ((E.needed & F_NZVC) == F_NZVC) {
+        line("flags_logic%d((%s)(%s));", size_bits(size), ctype(size), r.c_str());
+        return;
+    }
+    needed_nz(r, size);
+    if (need(F_V))
+        line("cpu_state.v = 0;");
+    if (need(F_C))
+        line("cpu_state.c = 0;");
+}
+
+// The result of a logic operation with its flags.
 std::string logic_result(const std::string& r, int size)
 {
     std::string t = new_temp("r");
-    line("uint32_t %s = flags_logic%d((%s)(%s));", t.c_str(), size_bits(size), ctype(size),
-         r.c_str());
+    if ((E.needed & F_NZVC) == F_NZVC) {
+        line("uint32_t %s = flags_logic%d((%s)(%s));", t.c_str(), size_bits(size), ctype(size),
+             r.c_str());
+        return t;
+    }
+    line("uint32_t %s = (%s) & %s;", t.c_str(), r.c_str(), hex(size_mask(size)).c_str());
+    logic_flags(t, size);
+    return t;
+}
+
+// d + s or d - s (or the compare, which keeps X) with the flags that are read later.
+std::string arith_partial(const std::string& s, const std::string& d, int size, bool add,
+                          bool keep_x)
+{
+    if (keep_x && !(E.needed & F_NZVC))
+        return "";
+    std::string sv = value_temp(s), dv = value_temp(d), t = new_temp("r");
+    uint32_t mask = size_mask(size);
+    line("uint32_t %s = (%s %s %s) & %s;", t.c_str(), dv.c_str(), add ? "+" : "-", sv.c_str(),
+         hex(mask).c_str());
+    if (keep_x && !need(F_N | F_Z | F_V))
+        line("(void)%s;", t.c_str());
+    bool carry = need(F_C) || (!keep_x && need(F_X));
+    if (carry) {
+        if (add && size == 4)
+            line("uint8_t k%s = (uint8_t)(%s < %s);", t.c_str(), t.c_str(), dv.c_str());
+        else if (add)
+            line("uint8_t k%s = (uint8_t)(((%s + %s) >> %d) & 1u);", t.c_str(), dv.c_str(),
+                 sv.c_str(), size_bits(size));
+        else
+            line("uint8_t k%s = (uint8_t)(%s > %s);", t.c_str(), sv.c_str(), dv.c_str());
+        if (need(F_C))
+            line("cpu_state.c = k%s;", t.c_str());
+        if (!keep_x && need(F_X))
+            line("cpu_state.x = k%s;", t.c_str());
+    }
+    needed_nz(t, size);
+    if (need(F_V)) {
+        std::string v = add ? fmt("(%s ^ %s) & (%s ^ %s)", sv.c_str(), t.c_str(), dv.c_str(), t.c_str())
+                            : fmt("(%s ^ %s) & (%s ^ %s)", sv.c_str(), dv.c_str(), t.c_str(), dv.c_str());
+        line("cpu_state.v = %s;", top_bit(v, size).c_str());
+    }
     return t;
 }
 
 std::string add_result(const std::string& s, const std::string& d, int size)
 {
+    if (E.needed != F_ALL || size == 4)
+        return arith_partial(s, d, size, true, false);
     std::string t = new_temp("r");
-    if (size != 4) {
-        line("uint32_t %s = flags_add%d((%s)(%s), (%s)(%s));", t.c_str(), size_bits(size),
-             ctype(size), s.c_str(), ctype(size), d.c_str());
-        return t;
-    }
-    std::string sv = value_temp(s), dv = value_temp(d);
-    line("uint32_t %s = %s + %s;", t.c_str(), dv.c_str(), sv.c_str());
-    line("cpu_state.c = (uint8_t)(%s < %s);", t.c_str(), dv.c_str());
-    line("cpu_state.x = cpu_state.c;");
-    flags_nz(t, 4);
-    line("cpu_state.v = (uint8_t)((((%s ^ %s) & (%s ^ %s)) >> 31) & 1u);", sv.c_str(), t.c_str(),
-         dv.c_str(), t.c_str());
+    line("uint32_t %s = flags_add%d((%s)(%s), (%s)(%s));", t.c_str(), size_bits(size),
+         ctype(size), s.c_str(), ctype(size), d.c_str());
     return t;
 }
 
 std::string sub_result(const std::string& s, const std::string& d, int size)
 {
+    if (E.needed != F_ALL)
+        return arith_partial(s, d, size, false, false);
     std::string t = new_temp("r");
     line("uint32_t %s = flags_sub%d((%s)(%s), (%s)(%s));", t.c_str(), size_bits(size), ctype(size),
          s.c_str(), ctype(size), d.c_str());
@@ -349,6 +416,15 @@ std::string sub_result(const std::string& s, const std::string& d, int size)
 
 void compare(const std::string& s, const std::string& d, int size)
 {
+    if (!(E.needed & F_NZVC)) {
+        line("(void)(%s);", s.c_str()); // read for its accesses only
+        line("(void)(%s);", d.c_str());
+        return;
+    }
+    if ((E.needed & F_NZVC) != F_NZVC) {
+        arith_partial(s, d, size, false, true);
+        return;
+    }
     line("flags_cmp%d((%s)(%s), (%s)(%s));", size_bits(size), ctype(size), s.c_str(), ctype(size),
          d.c_str());
 }
@@ -384,6 +460,8 @@ std::string subx_result(const std::string& s, const std::string& d, int size)
 
 std::string neg_result(const std::string& v, int size)
 {
+    if (E.needed != F_ALL)
+        return arith_partial(v, "0u", size, false, false);
     std::string t = new_temp("r");
     if (size == 1) {
         line("uint32_t %s = flags_neg8((uint8_t)(%s));", t.c_str(), v.c_str());
@@ -433,6 +511,130 @@ void leave_to(uint32_t pc)
 
 // A taken branch: on to the target's block (with the limit check when it goes backward), or
 // out with an odd target.
+// ---- waiting loops ---------------------------------------------------------------------------
+
+// A loop that only reads plain memory into registers and tests it, and branches back on the
+// result, is a wait: until something outside the routine changes memory (an interrupt or a
+// device, neither of which can act while the routine runs) each turn reads the same values,
+// leaves the same registers and flags and takes the same time. Such a loop, once it has
+// turned, is moved on by whole turns to the first turn end at or past the cycle limit, where
+// it would have left anyway: the same cycles, instruction count, registers and flags, with the
+// reads it would have repeated left out. It is done only while every page it reads is present,
+// so never under verification, which logs each access and runs with the pages taken out.
+struct wait_read {
+    std::string address; // an expression of registers that the loop does not write, or a constant
+    int size;
+};
+
+// The effective address of a memory operand for the wait check, or "" when it is not a
+// stable read (a stepping mode, or a base or index register the loop writes).
+std::string stable_address(const insn* in, int mode, int reg, int ext, uint32_t written)
+{
+    uint32_t a = in->addr;
+    auto reg_ok = [&](int r) { return !(written & (1u << r)); };
+    switch (mode) {
+    case M68K_EA_AI:
+        return reg_ok(8 + reg) ? areg(reg) : "";
+    case M68K_EA_DI:
+        return reg_ok(8 + reg) ? "(" + areg(reg) + " + " +
+                                     hex((uint32_t)(int32_t)(int16_t)in->words[ext]) + ")"
+                               : "";
+    case M68K_EA_IX: {
+        uint16_t x = in->words[ext];
+        if (!reg_ok(8 + reg) || !reg_ok(x >> 12))
+            return "";
+        std::string idx = (x & 0x800) ? any_reg(x >> 12)
+                                      : "(uint32_t)(int32_t)(int16_t)" + any_reg(x >> 12);
+        return "(" + areg(reg) + " + " + hex((uint32_t)(int32_t)(int8_t)(x & 0xFF)) + " + " + idx + ")";
+    }
+    case M68K_EA_AW:
+        return hex((uint32_t)(int32_t)(int16_t)in->words[ext]);
+    case M68K_EA_AL:
+        return hex((uint32_t)in->words[ext] << 16 | in->words[ext + 1]);
+    case M68K_EA_PCDI:
+        return hex(a + 2 * (uint32_t)ext + (uint32_t)(int32_t)(int16_t)in->words[ext]);
+    default:
+        return "";
+    }
+}
+
+// Whether the instructions from target to the branch (falling through one to the next, with no
+// label between, so that reaching the branch means a whole turn has run) form a wait; if so its
+// turn's cycles and instructions and the memory it reads.
+bool wait_loop(uint32_t target, int64_t* turn_cycles, int* turn_insns, std::vector<wait_read>* reads)
+{
+    const insn* branch = E.in;
+    uint32_t written = 0, read_first = 0; // registers 0-15
+    *turn_cycles = 0;
+    *turn_insns = 0;
+    reads->clear();
+    auto reads_reg = [&](int r) {
+        if (!(written & (1u << r)))
+            read_first |= 1u << r;
+    };
+    for (uint32_t a = target;;) {
+        auto it = E.code->find(a);
+        if (it == E.code->end() || !it->second.translatable)
+            return false;
+        const insn* in = &it->second;
+        // Reached only through target: a label further in could start a turn half-way.
+        if (a != target && E.labels->count(a))
+            return false;
+        *turn_cycles += m68k_timing_base_cycles(in->op);
+        *turn_insns += 1;
+        if (in == branch)
+            break;
+        if (in->flow != FLOW_NEXT || in->has_target || in->next > branch->addr)
+            return false;
+        unsigned kind = in->info.kind;
+        int mode = in->info.ea_mode, reg = in->op & 7, size = in->info.size;
+        int src_ext = in->layout.src_ext;
+        // The source operand (or the tested one).
+        if (mode == M68K_EA_DN)
+            reads_reg(reg);
+        else if (mode == M68K_EA_AN)
+            reads_reg(8 + reg);
+        else if (mode != M68K_EA_IMM) {
+            std::string addr = stable_address(in, mode, reg, src_ext, written);
+            if (addr.empty())
+                return false;
+            if (kind == M68K_K_BTST_I || kind == M68K_K_BTST_R)
+                size = 1;
+            reads->push_back({addr, size});
+        }
+        int r9 = (in->op >> 9) & 7;
+        switch (kind) {
+        case M68K_K_MOVE:
+            if (in->info.dst_mode != M68K_EA_DN)
+                return false;
+            written |= 1u << r9;
+            break;
+        case M68K_K_MOVEA:
+            written |= 1u << (8 + r9);
+            break;
+        case M68K_K_TST:
+        case M68K_K_CMPI:
+            break;
+        case M68K_K_CMP:
+            reads_reg(r9);
+            break;
+        case M68K_K_CMPA:
+            reads_reg(8 + r9);
+            break;
+        case M68K_K_BTST_R:
+            reads_reg(r9);
+            break;
+        case M68K_K_BTST_I:
+            break;
+        default:
+            return false;
+        }
+        a = in->next;
+    }
+    // A register the loop writes must not carry a value from one turn into the next.
+    return (written & read_first) == 0;
+}
+
 void branch_to(uint32_t target)
 {
     if ((target & 1) || E.code->find(target) == E.code->end()) {
@@ -442,6 +644,27 @@ void branch_to(uint32_t target)
     if (target <= E.in->addr) {
         line("if (cpu_state.cycles >= cpu_state.cycle_limit) { cpu_state.pc = %s; return; }",
              hex(target).c_str());
+        int64_t turn_cycles;
+        int turn_insns;
+        std::vector<wait_read> reads;
+        unsigned kind = E.in->info.kind;
+        if ((kind == M68K_K_BCC || kind == M68K_K_BRA) &&
+            wait_loop(target, &turn_cycles, &turn_insns, &reads)) {
+            std::string present;
+            for (const wait_read& r : reads) {
+                present += " && bus_read_pages[((" + r.address + ") & 0xFFFFFFu) >> 16]";
+                if (r.size == 4)
+                    present += " && bus_read_pages[((" + r.address + " + 2u) & 0xFFFFFFu) >> 16]";
+            }
+            line("if (1%s) { // a wait: on by whole turns to the limit", present.c_str());
+            line("    int64_t turns = (cpu_state.cycle_limit - cpu_state.cycles + %lld) / %lld;",
+                 (long long)turn_cycles - 1, (long long)turn_cycles);
+            line("    cpu_state.cycles += turns * %lld;", (long long)turn_cycles);
+            line("    cpu_state.instructions += (uint64_t)turns * %du;", turn_insns);
+            line("    cpu_state.pc = %s;", hex(target).c_str());
+            line("    return;");
+            line("}");
+        }
     }
     line("goto L_%06X;", target);
 }
@@ -636,7 +859,7 @@ void emit_move()
     int size = in->info.size;
     operand src = ea_operand(size);
     std::string v = value_temp(read_operand(&src));
-    line("flags_logic%d((%s)%s);", size_bits(size), ctype(size), v.c_str());
+    logic_flags(v, size);
     operand dst = make_operand(in->info.dst_mode, op_reg9(), size, in->layout.dst_ext);
     if (dst.mode == M68K_EA_DN) {
         set_dreg(dst.reg, size, v);
@@ -938,7 +1161,14 @@ void emit_operation()
         return;
     }
     case M68K_K_CLR: {
-        line("cpu_state.n = 0; cpu_state.z = 1; cpu_state.v = 0; cpu_state.c = 0;");
+        if (need(F_N))
+            line("cpu_state.n = 0;");
+        if (need(F_Z))
+            line("cpu_state.z = 1;");
+        if (need(F_V))
+            line("cpu_state.v = 0;");
+        if (need(F_C))
+            line("cpu_state.c = 0;");
         operand o = ea_operand(size);
         if (o.mode != M68K_EA_DN)
             compute_address(&o);
@@ -948,13 +1178,13 @@ void emit_operation()
     case M68K_K_TST: {
         operand o = ea_operand(size);
         std::string v = read_operand(&o);
-        line("flags_logic%d((%s)(%s));", size_bits(size), ctype(size), v.c_str());
+        logic_flags(v, size);
         return;
     }
     case M68K_K_TAS: {
         operand o = ea_operand(1);
         modify(&o, [&](const std::string& d) {
-            line("flags_logic8((uint8_t)%s);", d.c_str());
+            logic_flags(d, 1);
             return "(" + d + " | 0x80u)";
         });
         return;
@@ -987,8 +1217,7 @@ void emit_operation()
         } else {
             line("uint32_t %s = (uint32_t)((int32_t)(int16_t)%s * (int32_t)(int16_t)%s);", p.c_str(),
                  s.c_str(), dreg(n).c_str());
-            flags_nz(p, 4);
-            line("cpu_state.v = 0; cpu_state.c = 0;");
+            logic_flags(p, 4);
         }
         line("%s = %s;", dreg(n).c_str(), p.c_str());
         return;
@@ -1035,14 +1264,20 @@ void emit_operation()
     case M68K_K_MOVEQ: {
         uint32_t v = (uint32_t)(int32_t)(int8_t)(in->op & 0xFF);
         line("%s = %s;", dreg(op_reg9()).c_str(), hex(v).c_str());
-        line("cpu_state.n = %d; cpu_state.z = %d; cpu_state.v = 0; cpu_state.c = 0;", (int)(v >> 31),
-             v == 0);
+        if (need(F_N))
+            line("cpu_state.n = %d;", (int)(v >> 31));
+        if (need(F_Z))
+            line("cpu_state.z = %d;", v == 0);
+        if (need(F_V))
+            line("cpu_state.v = 0;");
+        if (need(F_C))
+            line("cpu_state.c = 0;");
         return;
     }
     case M68K_K_SWAP: {
         int r = op_reg0();
         line("%s = (%s << 16) | (%s >> 16);", dreg(r).c_str(), dreg(r).c_str(), dreg(r).c_str());
-        line("flags_logic32(%s);", dreg(r).c_str());
+        logic_flags(dreg(r), 4);
         return;
     }
     case M68K_K_EXT: {
@@ -1050,10 +1285,10 @@ void emit_operation()
         if (size == 2) {
             std::string v = value_temp("(uint32_t)(int32_t)(int8_t)" + dreg(r) + " & 0xFFFFu");
             set_dreg(r, 2, v);
-            line("flags_logic16((uint16_t)%s);", v.c_str());
+            logic_flags(v, 2);
         } else {
             line("%s = (uint32_t)(int32_t)(int16_t)%s;", dreg(r).c_str(), dreg(r).c_str());
-            line("flags_logic32(%s);", dreg(r).c_str());
+            logic_flags(dreg(r), 4);
         }
         return;
     }
@@ -1242,6 +1477,150 @@ void emit_operation()
     }
 }
 
+// ---- flag liveness -------------------------------------------------------------------------
+
+// The flags a condition reads.
+uint8_t condition_flags(int cc)
+{
+    static const uint8_t f[16] = {0,         0,         F_C | F_Z, F_C | F_Z, F_C,       F_C,
+                                  F_Z,       F_Z,       F_V,       F_V,       F_N,       F_N,
+                                  F_N | F_V, F_N | F_V, F_N | F_V | F_Z,
+                                  F_N | F_V | F_Z};
+    return f[cc & 15];
+}
+
+// What an instruction does with the flags: the ones it reads, the ones it always writes, and
+// whether it can leave the routine (then every flag counts as read, before and after it: the
+// next code, or the exception frame, takes them all).
+void flag_effect(const insn* in, uint8_t* use, uint8_t* def, bool* leaves)
+{
+    *use = 0;
+    *def = 0;
+    *leaves = !in->translatable || in->flow == FLOW_LEAVE;
+    if (!in->translatable)
+        return;
+    unsigned kind = in->info.kind;
+    int mode = in->info.ea_mode;
+    switch (kind) {
+    case M68K_K_MOVE: case M68K_K_MOVEQ: case M68K_K_TST: case M68K_K_AND_ER: case M68K_K_AND_RE:
+    case M68K_K_OR_ER: case M68K_K_OR_RE: case M68K_K_EOR: case M68K_K_ANDI: case M68K_K_ORI:
+    case M68K_K_EORI: case M68K_K_NOT: case M68K_K_CLR: case M68K_K_SWAP: case M68K_K_EXT:
+    case M68K_K_MULU: case M68K_K_MULS: case M68K_K_TAS: case M68K_K_CMP: case M68K_K_CMPI:
+    case M68K_K_CMPM: case M68K_K_CMPA:
+        *def = F_NZVC;
+        break;
+    case M68K_K_ADD_ER: case M68K_K_ADD_RE: case M68K_K_SUB_ER: case M68K_K_SUB_RE:
+    case M68K_K_ADDI: case M68K_K_SUBI: case M68K_K_NEG:
+        *def = F_ALL;
+        break;
+    case M68K_K_ADDQ: case M68K_K_SUBQ:
+        *def = mode == M68K_EA_AN ? 0 : F_ALL;
+        break;
+    case M68K_K_ADDX_RR: case M68K_K_ADDX_MM: case M68K_K_SUBX_RR: case M68K_K_SUBX_MM:
+    case M68K_K_NEGX: case M68K_K_ABCD_RR: case M68K_K_ABCD_MM: case M68K_K_SBCD_RR:
+    case M68K_K_SBCD_MM: case M68K_K_NBCD:
+        *use = F_X | F_Z; // Z is only ever cleared
+        *def = F_X | F_N | F_V | F_C;
+        break;
+    case M68K_K_CHK:
+        *def = F_Z | F_V | F_C;
+        *leaves = true;
+        break;
+    case M68K_K_DIVU: case M68K_K_DIVS:
+        *leaves = true; // a zero divisor leaves before any flag changes
+        break;
+    case M68K_K_BTST_I: case M68K_K_BCHG_I: case M68K_K_BCLR_I: case M68K_K_BSET_I:
+    case M68K_K_BTST_R: case M68K_K_BCHG_R: case M68K_K_BCLR_R: case M68K_K_BSET_R:
+        *def = F_Z;
+        break;
+    case M68K_K_SHIFT_REG: case M68K_K_SHIFT_MEM: {
+        int type = kind == M68K_K_SHIFT_REG ? (in->op >> 3) & 3 : (in->op >> 9) & 3;
+        bool count_in_register = kind == M68K_K_SHIFT_REG && (in->op & 0x20);
+        *def = F_NZVC | (type != SH_RO && !count_in_register ? F_X : 0);
+        if (type == SH_ROX)
+            *use = F_X;
+        break;
+    }
+    case M68K_K_MOVE_TO_CCR:
+        *def = F_ALL;
+        break;
+    case M68K_K_ANDI_CCR: case M68K_K_ORI_CCR: case M68K_K_EORI_CCR:
+        *use = F_ALL;
+        *def = F_ALL;
+        break;
+    case M68K_K_MOVE_FROM_SR:
+        *use = F_ALL;
+        break;
+    case M68K_K_SCC:
+        *use = condition_flags((in->op >> 8) & 15);
+        break;
+    case M68K_K_BCC: case M68K_K_DBCC: case M68K_K_BRA:
+        if (kind != M68K_K_BRA)
+            *use = condition_flags((in->op >> 8) & 15);
+        // A backward branch leaves at the cycle limit, an odd target at once.
+        if (in->has_target && ((in->target & 1) || in->target <= in->addr))
+            *leaves = true;
+        break;
+    default:
+        break;
+    }
+}
+
+// The flags each block must produce: those that a later instruction of the routine, or the
+// code after the routine leaves, reads before they are written again.
+std::map<uint32_t, uint8_t> flags_needed(const routine_plan* plan)
+{
+    struct node {
+        uint8_t use, def, live_in, live_out;
+        bool leaves;
+        std::vector<size_t> succ;
+    };
+    std::map<uint32_t, size_t> index;
+    for (size_t i = 0; i < plan->blocks.size(); i++)
+        index[plan->blocks[i]->addr] = i;
+    std::vector<node> nodes(plan->blocks.size());
+    for (size_t i = 0; i < nodes.size(); i++) {
+        const insn* in = plan->blocks[i];
+        node& n = nodes[i];
+        flag_effect(in, &n.use, &n.def, &n.leaves);
+        if (n.leaves)
+            n.use = F_ALL;
+        n.live_in = n.live_out = 0;
+        if (!in->translatable)
+            continue;
+        auto add = [&](uint32_t a) {
+            auto it = index.find(a);
+            if (it != index.end())
+                n.succ.push_back(it->second);
+            else
+                n.leaves = true;
+        };
+        if (in->may_fall)
+            add(in->next);
+        if (in->has_target && !(in->target & 1))
+            add(in->target);
+    }
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (size_t i = nodes.size(); i-- > 0;) {
+            node& n = nodes[i];
+            uint8_t out = n.leaves ? F_ALL : 0;
+            for (size_t s : n.succ)
+                out |= nodes[s].live_in;
+            uint8_t in = (uint8_t)(n.use | (out & ~n.def));
+            if (out != n.live_out || in != n.live_in) {
+                n.live_out = out;
+                n.live_in = in;
+                changed = true;
+            }
+        }
+    }
+    std::map<uint32_t, uint8_t> needed;
+    for (size_t i = 0; i < nodes.size(); i++)
+        needed[plan->blocks[i]->addr] = nodes[i].live_out;
+    return needed;
+}
+
 std::string comment_text(uint32_t address)
 {
     char text[160];
@@ -1252,9 +1631,12 @@ std::string comment_text(uint32_t address)
     return s;
 }
 
+const std::map<uint32_t, uint8_t>* live_flags;
+
 void emit_block(const insn* in, const insn* next_block)
 {
     E.in = in;
+    E.needed = live_flags->at(in->addr);
     if (E.labels->count(in->addr))
         E.out += fmt("L_%06X:\n", in->addr);
     if (!in->translatable) {
@@ -1306,6 +1688,8 @@ std::string emit_routine(const routine_plan* plan, const std::map<uint32_t, insn
             labels.insert(in->next);
     }
     E.labels = &labels;
+    std::map<uint32_t, uint8_t> needed = flags_needed(plan);
+    live_flags = &needed;
 
     std::string head = fmt("void routine_%06X(void)\n{\n    switch (cpu_state.pc) {\n", plan->name);
     for (uint32_t e : plan->entries)

@@ -501,19 +501,13 @@ int translate_main(int argc, char** argv, const game_descriptor* const* games, s
     std::vector<routine_plan> routines = form_routines(entries);
     std::vector<helper_kind> kinds = load_kinds();
 
-    // Units: routines in address order, dealt out by accumulated text size.
-    std::vector<std::string> texts;
-    size_t total = 0;
-    for (const routine_plan& r : routines) {
-        texts.push_back(emit_routine(&r, &code));
-        total += texts.back().size();
-    }
+    // Units: each routine goes to the unit its name hashes to, which spreads them evenly and
+    // keeps every other routine where it was when a misses round adds or changes one, so that
+    // a rebuild recompiles only the units whose routines changed.
     std::vector<std::string> bodies(UNIT_COUNT);
-    size_t acc = 0;
-    for (size_t i = 0; i < routines.size(); i++) {
-        size_t unit = total ? std::min<size_t>(UNIT_COUNT - 1, acc * UNIT_COUNT / total) : 0;
-        bodies[unit] += "\n" + texts[i];
-        acc += texts[i].size();
+    for (const routine_plan& r : routines) {
+        uint32_t unit = (r.name * 2654435761u) >> 28;
+        bodies[unit] += "\n" + emit_routine(&r, &code);
     }
 
     if (mkdir(opt.out_dir, 0777) != 0 && errno != EEXIST) {
