@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Native against interpreted: the demo and a CPU-bound 68000 scene (the exerciser), each run
+"""Native against interpreted: the demo and a CPU-bound 68000 scene (the long exerciser), each run
 translated and with --interp, with the time per video frame of each part of the machine, the
 68000's emulated cycles per second in both modes and their ratio; and, with --compile, the time
 that translating and compiling the demo's program adds to a build.
@@ -197,9 +197,9 @@ def main():
     scenes = [
         Scene("demo", os.path.join(build, "quillon-demo"), os.path.join(build, "demo", "roms"),
               3000),
-        # The exerciser keeps the 68000 busy for its first 100 or so frames.
-        Scene("exerciser (CPU-bound)", os.path.join(integ, "integ_native_exerciser"),
-              os.path.join(integ, "roms", "exerciser"), 100),
+        # The long exerciser keeps the 68000 busy for its first 2,000 or so frames.
+        Scene("exerciser (CPU-bound)", os.path.join(integ, "integ_native_exerciser_long"),
+              os.path.join(integ, "roms", "exerciser_long"), 1500),
     ]
     with tempfile.TemporaryDirectory() as workdir:
         for s in scenes:

@@ -769,9 +769,36 @@ std::string shift_inline(int type, bool left, int size, const std::string& value
     return res;
 }
 
-std::string shift_value(int type, bool left, int size, const std::string& value,
-                        const std::string& count)
+// A shift or rotate by a constant count whose flags no later instruction reads: the result
+// alone (X included: the rotates through X are never taken this way).
+std::string shift_result_only(int type, bool left, int size, const std::string& v, int k)
 {
+    int bits = size_bits(size);
+    std::string mask = hex(size_mask(size)), t = new_temp("r");
+    std::string r;
+    if (type == SH_RO) {
+        int m = k % bits;
+        r = m == 0 ? v
+                   : left ? fmt("((%s << %d) | (%s >> %d)) & %s", v.c_str(), m, v.c_str(), bits - m, mask.c_str())
+                          : fmt("((%s >> %d) | (%s << %d)) & %s", v.c_str(), m, v.c_str(), bits - m, mask.c_str());
+    } else if (left) {
+        r = fmt("(uint32_t)((uint64_t)%s << %d) & %s", v.c_str(), k, mask.c_str());
+    } else if (type == SH_LS) {
+        r = fmt("%s >> %d", v.c_str(), k);
+    } else {
+        r = fmt("(uint32_t)((int32_t)(int%d_t)(uint%d_t)%s >> %d) & %s", bits, bits, v.c_str(), k,
+                mask.c_str());
+    }
+    line("uint32_t %s = %s;", t.c_str(), r.c_str());
+    return t;
+}
+
+std::string shift_value(int type, bool left, int size, const std::string& value,
+                        const std::string& count, int constant_count)
+{
+    uint8_t defined = F_NZVC | (type != SH_RO ? F_X : 0);
+    if (constant_count > 0 && type != SH_ROX && !(E.needed & defined))
+        return shift_result_only(type, left, size, value, constant_count);
     if (!shift_has_kind(type, left, size))
         return shift_inline(type, left, size, value, count);
     std::string t = new_temp("r");
@@ -1000,16 +1027,17 @@ void emit_shift_register()
     int c = op_reg9();
     int r = op_reg0();
     std::string count;
+    int k = 0;
     if (in->op & 0x20) {
         count = value_temp(dreg(c) + " & 63u");
         line("cpu_state.cycles += 2 * (int64_t)%s;", count.c_str());
     } else {
-        int k = c == 0 ? 8 : c;
+        k = c == 0 ? 8 : c;
         line("cpu_state.cycles += %d;", 2 * k);
         count = fmt("%du", k);
     }
     std::string v = value_temp("(" + dreg(r) + " & " + hex(size_mask(size)) + ")");
-    set_dreg(r, size, shift_value(type, left, size, v, count));
+    set_dreg(r, size, shift_value(type, left, size, v, count, k));
 }
 
 void emit_shift_memory()
@@ -1020,7 +1048,7 @@ void emit_shift_memory()
     operand o = ea_operand(2);
     compute_address(&o);
     std::string v = read_mem(2, o.addr);
-    write_mem(2, o.addr, shift_value(type, left, 2, v, "1u"));
+    write_mem(2, o.addr, shift_value(type, left, 2, v, "1u", 1));
 }
 
 void emit_exception(uint32_t vector, uint32_t return_pc)

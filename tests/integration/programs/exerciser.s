@@ -20,7 +20,9 @@
 
     .include "integ.inc"
 
+    .ifndef TURNS
     .equ TURNS,      160
+    .endif
     .equ NPHASES,    22
     .equ SEED_START, 0x2545F491
 
