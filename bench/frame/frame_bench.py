@@ -36,7 +36,8 @@ PERIOD_NS = 100000  # one sample per 100 us of CPU time; shorter periods slow th
 # The parts, in report order: (label, test on the function's source path relative to the
 # repository, or on the shared object's name for code outside the binary).
 PARTS = [
-    ("68000 native", lambda f: f.startswith("generated/")),
+    # Translated programs are written into the build directory, wherever that is.
+    ("68000 native", lambda f: f.startswith("generated/") or "_program/unit" in f),
     ("68000 interpreted", lambda f: f.startswith("lib/m68k/") or f == "exec/interp_bridge.cpp"),
     ("68000 dispatch", lambda f: f.startswith("exec/")),
     ("68000 bus and ports", lambda f: f.startswith("bus/")),
@@ -108,7 +109,7 @@ class Build:
             path = path.rsplit(":", 1)[0]
             rel = path[len(prefix):] if path.startswith(prefix) else ""
             starts.append(int(fields[0], 16))
-            parts.append(part_of(rel) if rel else OTHER)
+            parts.append(part_of(rel) if rel else part_of(path) if path else OTHER)
         return starts, parts
 
     def entry_points(self):
