@@ -207,6 +207,13 @@ TEST_F(HostWindowX11, FullscreenPlacementLetterboxesTo4By3)
 
 // The demo program in a window of its own: it opens with the game's title and runs until Escape,
 // which ends it with status 0.
+// Escape is sent again now and then; one may reach the window just after the program has
+// closed it on the first, which X reports as an error that must not end the test.
+static int ignore_x_error(Display*, XErrorEvent*)
+{
+    return 0;
+}
+
 TEST_F(HostWindowX11, ProgramRunsInItsWindowUntilEscapeEndsItWithStatusZero)
 {
     const char* argv[] = {HOST_DEMO_PATH, "--rom-path", HOST_DEMO_ROM_DIR, "--scale", "1",
@@ -225,6 +232,7 @@ TEST_F(HostWindowX11, ProgramRunsInItsWindowUntilEscapeEndsItWithStatusZero)
         FAIL() << "no window titled Quillon Demo";
     }
     window = demo;
+    XErrorHandler previous = XSetErrorHandler(ignore_x_error);
     usleep(300 * 1000); // let it present some frames first
     ASSERT_EQ(waitpid(pid, &status, WNOHANG), 0) << "the program ended by itself";
     // Escape again now and then, in case the first press came before the window listened.
@@ -237,6 +245,8 @@ TEST_F(HostWindowX11, ProgramRunsInItsWindowUntilEscapeEndsItWithStatusZero)
         usleep(50 * 1000);
         waited = waitpid(pid, &status, WNOHANG);
     }
+    XSync(display, False);
+    XSetErrorHandler(previous);
     if (waited == 0) {
         kill(pid, SIGKILL);
         waitpid(pid, &status, 0);
