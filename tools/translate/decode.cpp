@@ -1,6 +1,6 @@
-// The code windows as the machine shows them after a reset (first bank selected, program ROM
-// vectors beyond the first 128 bytes), and the decode of one instruction with its successors,
-// from the interpreter's own decode rows.
+// The code windows as the machine shows them with the first bank selected (the program ROM from
+// 0x80 on, since page 0's first 128 bytes show either ROM's vectors), and the decode of one
+// instruction with its successors, from the interpreter's own decode rows.
 #include <cstring>
 
 #include "tools/translate/translate_internal.h"

@@ -19,7 +19,6 @@ struct emitter {
     const std::map<uint32_t, insn>* code;
     const std::set<uint32_t>* labels;
     const insn* in;
-    uint32_t routine_first; // lowest block address (for the back-edge rule)
     uint8_t needed;        // flags of the current instruction that a later one reads
 };
 
@@ -1696,7 +1695,6 @@ std::string emit_routine(const routine_plan* plan, const std::map<uint32_t, insn
     E.temp = 0;
     E.helper_memory = plan->helper_memory;
     E.code = code;
-    E.routine_first = plan->blocks.empty() ? 0 : plan->blocks[0]->addr;
 
     // Labels: the entries, the in-routine branch targets, and the next instructions that a
     // block reaches by a jump because another block lies in between.
