@@ -174,9 +174,12 @@ def report(scene, result):
 
 def compile_time(build, jobs):
     """Seconds to translate the demo and compile and link its program, the runtime being built."""
-    for d in ["generated/qdemo/quillon-demo_program",
-              "generated/qdemo/CMakeFiles/quillon-demo.dir/quillon-demo_program"]:
-        shutil.rmtree(os.path.join(build, d), ignore_errors=True)
+    shutil.rmtree(os.path.join(build, "generated/qdemo/quillon-demo_program"), ignore_errors=True)
+    objects = os.path.join(build, "generated/qdemo/CMakeFiles/quillon-demo.dir")
+    for root, _, files in os.walk(objects):
+        for f in files:
+            if f.endswith(".o"):
+                os.remove(os.path.join(root, f))
     start = time.perf_counter()
     subprocess.run(["cmake", "--build", build, "--target", "quillon-demo", "-j", str(jobs)],
                    stdout=subprocess.DEVNULL, check=True)
