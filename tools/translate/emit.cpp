@@ -121,12 +121,14 @@ void write_word(const std::string& address, const std::string& value)
         line("native_write16(%s, (uint16_t)(%s));", address.c_str(), value.c_str());
         return;
     }
-    std::string m = new_temp("m");
+    // The value is taken once: a store through a page may alias cpu_state for the compiler.
+    std::string m = new_temp("m"), w = new_temp("w");
     line("uint32_t %s = (%s) & 0xFFFFFEu;", m.c_str(), address.c_str());
+    line("uint32_t %s = %s;", w.c_str(), value.c_str());
     line("uint8_t* p%s = bus_write_pages[%s >> 16];", m.c_str(), m.c_str());
-    line("if (p%s) { p%s[%s & 0xFFFFu] = (uint8_t)((%s) >> 8); p%s[(%s & 0xFFFFu) + 1] = (uint8_t)(%s); }",
-         m.c_str(), m.c_str(), m.c_str(), value.c_str(), m.c_str(), m.c_str(), value.c_str());
-    line("else bus_write16(%s, (uint16_t)(%s));", m.c_str(), value.c_str());
+    line("if (p%s) { p%s[%s & 0xFFFFu] = (uint8_t)(%s >> 8); p%s[(%s & 0xFFFFu) + 1] = (uint8_t)%s; }",
+         m.c_str(), m.c_str(), m.c_str(), w.c_str(), m.c_str(), m.c_str(), w.c_str());
+    line("else bus_write16(%s, (uint16_t)%s);", m.c_str(), w.c_str());
 }
 
 void write_mem(int size, const std::string& address, const std::string& value)
