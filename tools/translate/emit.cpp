@@ -5,6 +5,7 @@
 // written out inline where none does.
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <set>
 
 #include "m68k.h"
@@ -1689,6 +1690,74 @@ void emit_block(const insn* in, const insn* next_block)
     E.out += "    }\n";
 }
 
+// The routine keeps the cycle and instruction counters and the sixteen registers in locals,
+// which the compiler can hold in host registers: a store through a page pointer may alias
+// cpu_state as far as it knows, so working on cpu_state itself would reload and store them
+// around every memory access. No slow path reads or writes them, so cpu_state.cycles is brought
+// up to date before every call that can reach a device (each slow path and memory kind), A7
+// around the stack kinds, which move it, and everything before each service call and each
+// return; after a service, which adds its own cycles and may switch stacks, the counter and A7
+// are taken back from cpu_state. The blocks are written against cpu_state and turned into this
+// form here.
+void replace_all(std::string* text, const std::string& from, const std::string& to)
+{
+    for (size_t at = text->find(from); at != std::string::npos; at = text->find(from, at + to.size()))
+        text->replace(at, from.size(), to);
+}
+
+// Inserts tail after the statement that the call at `at` is part of (the next ");").
+size_t after_call(std::string* body, size_t at, const std::string& tail)
+{
+    size_t end = body->find(");", at);
+    body->insert(end + 2, tail);
+    return end + 2 + tail.size();
+}
+
+std::string state_in_locals(std::string body, std::string* declarations)
+{
+    replace_all(&body, "cpu_state.cycles", "cyc");
+    replace_all(&body, "cpu_state.instructions", "ins");
+    std::string flush_regs, reg_list;
+    *declarations = "    int64_t cyc = cpu_state.cycles;\n    uint64_t ins = cpu_state.instructions;\n";
+    for (int r = 0; r < 16; r++) {
+        std::string field = fmt("cpu_state.%c[%d]", r < 8 ? 'd' : 'a', r & 7);
+        std::string local = fmt("r_%c%d", r < 8 ? 'd' : 'a', r & 7);
+        if (body.find(field) == std::string::npos && r != 15)
+            continue;
+        replace_all(&body, field, local);
+        *declarations += "    uint32_t " + local + " = " + field + ";\n";
+        flush_regs += field + " = " + local + ", ";
+    }
+    static const char* const reach_devices[] = {
+        "bus_read8(",     "bus_write8(",     "bus_write16(",   "native_read8(",
+        "native_read16(", "native_read32(",  "native_write8(", "native_write16(",
+        "native_write32("};
+    for (const char* f : reach_devices) {
+        std::string name(f, std::strlen(f) - 1);
+        replace_all(&body, f, "(cpu_state.cycles = cyc, " + name + ")(");
+    }
+    for (const char* f : {"native_push32(", "native_pop32("}) {
+        std::string name(f, std::strlen(f) - 1);
+        std::string sync = "(cpu_state.cycles = cyc, cpu_state.a[7] = r_a7, " + name + ")(";
+        for (size_t at = body.find(f); at != std::string::npos; at = body.find(f, at)) {
+            body.replace(at, std::strlen(f), sync);
+            at = after_call(&body, at + sync.size(), " r_a7 = cpu_state.a[7];");
+        }
+    }
+    for (const char* f : {"exec_exception(", "exec_write_sr("}) {
+        std::string name(f, std::strlen(f) - 1);
+        std::string sync = "(" + flush_regs + "cpu_state.cycles = cyc, cpu_state.instructions = ins, " +
+                           name + ")(";
+        for (size_t at = body.find(f); at != std::string::npos; at = body.find(f, at)) {
+            body.replace(at, std::strlen(f), sync);
+            at = after_call(&body, at + sync.size(), " cyc = cpu_state.cycles; r_a7 = cpu_state.a[7];");
+        }
+    }
+    replace_all(&body, "return;", "{ " + flush_regs +
+                                      "cpu_state.cycles = cyc, cpu_state.instructions = ins; return; }");
+    return body;
+}
+
 } // namespace
 
 std::string emit_routine(const routine_plan* plan, const std::map<uint32_t, insn>* code)
@@ -1719,11 +1788,14 @@ std::string emit_routine(const routine_plan* plan, const std::map<uint32_t, insn
     std::map<uint32_t, uint8_t> needed = flags_needed(plan);
     live_flags = &needed;
 
-    std::string head = fmt("void routine_%06X(void)\n{\n    switch (cpu_state.pc) {\n", plan->name);
+    for (size_t i = 0; i < plan->blocks.size(); i++)
+        emit_block(plan->blocks[i], i + 1 < plan->blocks.size() ? plan->blocks[i + 1] : nullptr);
+    std::string declarations;
+    std::string body = state_in_locals(E.out, &declarations);
+    std::string head = fmt("void routine_%06X(void)\n{\n", plan->name) + declarations;
+    head += "    switch (cpu_state.pc) {\n";
     for (uint32_t e : plan->entries)
         head += fmt("    case 0x%06Xu: goto L_%06X;\n", e, e);
     head += "    default: exec_fatal_entry(cpu_state.pc);\n    }\n";
-    for (size_t i = 0; i < plan->blocks.size(); i++)
-        emit_block(plan->blocks[i], i + 1 < plan->blocks.size() ? plan->blocks[i + 1] : nullptr);
-    return head + E.out + "}\n";
+    return head + body + "}\n";
 }

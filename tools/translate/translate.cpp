@@ -331,14 +331,14 @@ std::vector<helper_kind> load_kinds()
     return kinds;
 }
 
-// Whether text calls the kind: its name followed by an opening parenthesis, not as part of a
-// longer name.
+// Whether text calls the kind: its name, not as part of a longer name, followed by an opening
+// parenthesis or, in the routines' "(sync, kind)(arguments)" form, by a closing one.
 bool calls(const std::string& text, const std::string& name)
 {
-    std::string pat = name + "(";
-    for (size_t at = text.find(pat); at != std::string::npos; at = text.find(pat, at + 1)) {
+    for (size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + 1)) {
         char before = at ? text[at - 1] : ' ';
-        if (!(std::isalnum((unsigned char)before) || before == '_'))
+        char after = at + name.size() < text.size() ? text[at + name.size()] : ' ';
+        if (!(std::isalnum((unsigned char)before) || before == '_') && (after == '(' || after == ')'))
             return true;
     }
     return false;
