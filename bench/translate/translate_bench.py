@@ -25,7 +25,8 @@ import sys
 import tempfile
 import time
 
-PERIOD_NS = 100000
+PERIOD_NS = 50000
+PROFILES = 3
 FRAME_CYCLES = 202752
 
 PARTS = [
@@ -139,8 +140,12 @@ def measure(scene, repeats, workdir):
             cpu[m].append((full - empty) * 1e6 / scene.frames)
     result = {}
     for m in modes:
-        full = samples(scene, scene.command(m, scene.frames), workdir)
-        empty = samples(scene, scene.command(m, 0), workdir)
+        # The samples of several profiled runs, summed, so that short runs get enough of them.
+        full, empty = {}, {}
+        for _ in range(PROFILES):
+            for total, frames in ((full, scene.frames), (empty, 0)):
+                for p, n in samples(scene, scene.command(m, frames), workdir).items():
+                    total[p] = total.get(p, 0) + n
         loop = {p: max(0, full.get(p, 0) - empty.get(p, 0)) for p in set(full) | set(empty)}
         total = sum(loop.values()) or 1
         per_frame = statistics.median(cpu[m])
@@ -202,7 +207,7 @@ def main():
               3000),
         # The long exerciser keeps the 68000 busy for its first 2,000 or so frames.
         Scene("exerciser (CPU-bound)", os.path.join(integ, "integ_native_exerciser_long"),
-              os.path.join(integ, "roms", "exerciser_long"), 1500),
+              os.path.join(integ, "roms", "exerciser_long"), 2000),
     ]
     with tempfile.TemporaryDirectory() as workdir:
         for s in scenes:
