@@ -14,6 +14,8 @@
 
 #include <unistd.h>
 
+#include "demo_files.h"
+
 #include "tools/demo_data/demo_data.h"
 
 #if !defined(QUILLON_DEMO_PATH) || !defined(QUILLON_DEMO_BUILD_DIR)
@@ -32,31 +34,11 @@ static std::string build_dir(void)
     return QUILLON_DEMO_BUILD_DIR;
 }
 
-// One directory per test process, since CTest may run the tests of this file side by side.
 static std::string out_dir(void)
 {
-    static std::string dir;
-    if (dir.empty()) {
-        dir = build_dir() + "/demo_e2e/" + std::to_string((long)getpid());
-        std::string cmd = "mkdir -p '" + dir + "'";
-        if (system(cmd.c_str()) != 0)
-            ADD_FAILURE() << "cannot make " << dir;
-    }
-    return dir;
+    return demo_out_dir(build_dir(), "demo_e2e");
 }
 
-static bool read_whole(const std::string& path, std::vector<uint8_t>* data)
-{
-    FILE* f = fopen(path.c_str(), "rb");
-    if (!f)
-        return false;
-    uint8_t buf[65536];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0)
-        data->insert(data->end(), buf, buf + n);
-    fclose(f);
-    return true;
-}
 
 static uint32_t be32(const uint8_t* p)
 {
@@ -68,7 +50,7 @@ static uint32_t be32(const uint8_t* p)
 static bool read_png(const std::string& path, picture* pic)
 {
     std::vector<uint8_t> file, z, raw;
-    if (!read_whole(path, &file) || file.size() < 8)
+    if (!demo_read_whole(path, &file) || file.size() < 8)
         return false;
     for (size_t at = 8; at + 12 <= file.size();) {
         uint32_t length = be32(&file[at]);
@@ -353,7 +335,7 @@ static std::vector<int16_t> read_wav_samples(const std::string& path)
 {
     std::vector<uint8_t> file;
     std::vector<int16_t> samples;
-    if (!read_whole(path, &file) || file.size() < 44)
+    if (!demo_read_whole(path, &file) || file.size() < 44)
         return samples;
     for (size_t at = 12; at + 8 <= file.size();) {
         uint32_t length = file[at + 4] | file[at + 5] << 8 | file[at + 6] << 16 | (uint32_t)file[at + 7] << 24;
@@ -519,13 +501,13 @@ TEST(DemoE2E, SameRunTwiceGivesTheSameFiles)
     }
     for (int f : first.shots) {
         std::vector<uint8_t> a, b;
-        ASSERT_TRUE(read_whole(shot_path(first, f), &a));
-        ASSERT_TRUE(read_whole(shot_path(second, f), &b));
+        ASSERT_TRUE(demo_read_whole(shot_path(first, f), &a));
+        ASSERT_TRUE(demo_read_whole(shot_path(second, f), &b));
         EXPECT_TRUE(a == b) << "frame " << f;
     }
     std::vector<uint8_t> a, b;
-    ASSERT_TRUE(read_whole(wav_path(first), &a));
-    ASSERT_TRUE(read_whole(wav_path(second), &b));
+    ASSERT_TRUE(demo_read_whole(wav_path(first), &a));
+    ASSERT_TRUE(demo_read_whole(wav_path(second), &b));
     EXPECT_GT(a.size(), 44u);
     EXPECT_TRUE(a == b);
 }

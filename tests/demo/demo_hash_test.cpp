@@ -17,6 +17,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "demo_files.h"
+
 #if !defined(QUILLON_DEMO_PATH) || !defined(QUILLON_DEMO_BUILD_DIR)
 #error "QUILLON_DEMO_PATH and QUILLON_DEMO_BUILD_DIR must name the program and the build directory"
 #endif
@@ -207,31 +209,11 @@ static void PrintTo(const hash_case& c, std::ostream* os)
 
 static const int shot_frames[3] = {30, 300, 599};
 
-// One directory per test process, since CTest runs the cases of this file side by side.
 static std::string out_dir(void)
 {
-    static std::string dir;
-    if (dir.empty()) {
-        dir = std::string(QUILLON_DEMO_BUILD_DIR) + "/demo_hash/" + std::to_string((long)getpid());
-        std::string cmd = "mkdir -p '" + dir + "'";
-        if (system(cmd.c_str()) != 0)
-            ADD_FAILURE() << "cannot make " << dir;
-    }
-    return dir;
+    return demo_out_dir(std::string(QUILLON_DEMO_BUILD_DIR), "demo_hash");
 }
 
-static bool read_whole(const std::string& path, std::vector<uint8_t>* data)
-{
-    FILE* f = fopen(path.c_str(), "rb");
-    if (!f)
-        return false;
-    uint8_t buf[65536];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0)
-        data->insert(data->end(), buf, buf + n);
-    fclose(f);
-    return true;
-}
 
 // The output files of a case, in the order of its hashes. The misses file and the reports are
 // named relative to the run's directory, so no path of this machine enters a hashed report.
@@ -300,7 +282,7 @@ TEST_P(DemoHash, OutputMatchesTheRecordedHashes)
     bool same = true;
     for (size_t i = 0; i < files.size(); i++) {
         std::vector<uint8_t> data;
-        ASSERT_TRUE(read_whole(files[i], &data)) << files[i];
+        ASSERT_TRUE(demo_read_whole(files[i], &data)) << files[i];
         std::string actual = sha256_hex(data);
         EXPECT_EQ(actual, c.hashes[i] ? c.hashes[i] : "") << files[i];
         same &= actual == (c.hashes[i] ? c.hashes[i] : "");

@@ -65,7 +65,7 @@ extern "C" unsigned int m68k_read_disassembler_32(unsigned int address)
     return (unsigned)code_word(address) << 16 | code_word(address + 2);
 }
 
-static int is_code(uint32_t a)
+bool code_address(uint32_t a)
 {
     return (a & 1) == 0 && code_window(a) >= 0;
 }
@@ -79,7 +79,7 @@ static int interpreter_only(unsigned kind)
 
 static void add_continuation(insn* in, uint32_t a)
 {
-    if (is_code(a))
+    if (code_address(a))
         in->continuations.push_back(a);
 }
 

@@ -1663,6 +1663,12 @@ std::string comment_text(uint32_t address)
 
 const std::map<uint32_t, uint8_t>* live_flags;
 
+// A BRA forward to the block that follows it: its block is its header alone.
+bool bra_to_next(const insn* in, const insn* next)
+{
+    return in->info.kind == M68K_K_BRA && next && next->addr == in->target && in->target > in->addr;
+}
+
 void emit_block(const insn* in, const insn* next_block)
 {
     E.in = in;
@@ -1680,10 +1686,7 @@ void emit_block(const insn* in, const insn* next_block)
     E.out += "    {\n";
     line("cpu_state.cycles += %u;", m68k_timing_base_cycles(in->op));
     line("cpu_state.instructions += 1;");
-    // A BRA to the block that follows is its header alone.
-    bool bra_next = in->info.kind == M68K_K_BRA && next_block && next_block->addr == in->target &&
-                    in->target > in->addr;
-    if (!bra_next)
+    if (!bra_to_next(in, next_block))
         emit_operation();
     if (in->may_fall && (!next_block || next_block->addr != in->next))
         line("goto L_%06X;", in->next);
@@ -1776,9 +1779,7 @@ std::string emit_routine(const routine_plan* plan, const std::map<uint32_t, insn
         if (!in->translatable)
             continue;
         if (in->has_target && !(in->target & 1) && code->count(in->target)) {
-            bool bra_next = in->info.kind == M68K_K_BRA && next && next->addr == in->target &&
-                            in->target > in->addr;
-            if (!bra_next)
+            if (!bra_to_next(in, next))
                 labels.insert(in->target);
         }
         if (in->may_fall && (!next || next->addr != in->next))

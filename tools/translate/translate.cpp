@@ -192,11 +192,6 @@ const insn* instruction_at(uint32_t a)
     return &in;
 }
 
-bool is_even_code(uint32_t a)
-{
-    return (a & 1) == 0 && code_window(a) >= 0;
-}
-
 // The entry points: every seed and every continuation that generated code leaves to, limited to
 // instructions that generated code can run (an entry at an interpreter-only instruction would
 // send the dispatcher to a routine that cannot move on).
@@ -206,7 +201,7 @@ std::set<uint32_t> discover(const std::vector<uint32_t>& seeds)
     std::set<uint32_t> seen;
     std::deque<uint32_t> work;
     auto offer_entry = [&](uint32_t a) {
-        if (!is_even_code(a) || !instruction_at(a)->translatable)
+        if (!code_address(a) || !instruction_at(a)->translatable)
             return;
         if (entries.insert(a).second)
             work.push_back(a);
@@ -223,9 +218,9 @@ std::set<uint32_t> discover(const std::vector<uint32_t>& seeds)
             offer_entry(c);
         if (!in->translatable)
             continue;
-        if (in->may_fall && is_even_code(in->next))
+        if (in->may_fall && code_address(in->next))
             work.push_back(in->next);
-        if (in->has_target && is_even_code(in->target)) {
+        if (in->has_target && code_address(in->target)) {
             if (in->target <= in->addr)
                 offer_entry(in->target); // the loop's exit at the cycle limit resumes here
             work.push_back(in->target);

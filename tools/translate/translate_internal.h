@@ -23,6 +23,8 @@ int code_window(uint32_t address);
 // The byte that the machine shows at a code address with the first bank selected.
 uint8_t code_byte(uint32_t address);
 uint16_t code_word(uint32_t address);
+// An even address inside one of the windows: where code may be translated.
+bool code_address(uint32_t address);
 void code_set_image(const code_image* image);
 
 // ---- Decoded instructions ----
