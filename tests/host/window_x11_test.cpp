@@ -207,8 +207,9 @@ TEST_F(HostWindowX11, FullscreenPlacementLetterboxesTo4By3)
 
 // The demo program in a window of its own: it opens with the game's title and runs until Escape,
 // which ends it with status 0.
-// Escape is sent again now and then; one may reach the window just after the program has
-// closed it on the first, which X reports as an error that must not end the test.
+// Escape is sent again now and then, each time to the window that has the demo's title then:
+// SDL may replace the program's first X window while it sets up the renderer, and a press may reach a window just closed, which X reports as an error that
+// must not end the test.
 static int ignore_x_error(Display*, XErrorEvent*)
 {
     return 0;
@@ -239,6 +240,8 @@ TEST_F(HostWindowX11, ProgramRunsInItsWindowUntilEscapeEndsItWithStatusZero)
     int waited = 0;
     for (int i = 0; i < 200 && waited == 0; i++) {
         if (i % 10 == 0) {
+            if (Window current = find_window(display, "Quillon Demo"))
+                window = current;
             send_key(XK_Escape, true);
             send_key(XK_Escape, false);
         }
