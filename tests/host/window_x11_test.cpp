@@ -208,8 +208,8 @@ TEST_F(HostWindowX11, FullscreenPlacementLetterboxesTo4By3)
 // The demo program in a window of its own: it opens with the game's title and runs until Escape,
 // which ends it with status 0.
 // Escape is sent again now and then, each time to the window that has the demo's title then:
-// SDL may replace the program's first X window while it sets up the renderer, and a press may reach a window just closed, which X reports as an error that
-// must not end the test.
+// SDL may replace the program's first X window while it sets up the renderer, and a press may
+// reach a window just closed, which X reports as an error that must not end the test.
 static int ignore_x_error(Display*, XErrorEvent*)
 {
     return 0;
