@@ -489,13 +489,13 @@ void emit_div(void)
     std::string q = emit_temp("q");
     emit_line("uint32_t %s = %s / %s;", q.c_str(), d.c_str(), s.c_str());
     emit_line("if (%s > 0xFFFFu) {", q.c_str());
-    emit_line("    cpu_state.v = 1;");
+    emit_line("cpu_state.v = 1;");
     emit_line("} else {");
-    emit_line("    %s = ((%s %% %s) << 16) | %s;", d.c_str(), d.c_str(), s.c_str(), q.c_str());
-    emit_line("    cpu_state.n = (uint8_t)((%s >> 15) & 1u);", q.c_str());
-    emit_line("    cpu_state.z = (uint8_t)(%s == 0);", q.c_str());
-    emit_line("    cpu_state.v = 0;");
-    emit_line("    cpu_state.c = 0;");
+    emit_line("%s = ((%s %% %s) << 16) | %s;", d.c_str(), d.c_str(), s.c_str(), q.c_str());
+    emit_line("cpu_state.n = (uint8_t)((%s >> 15) & 1u);", q.c_str());
+    emit_line("cpu_state.z = (uint8_t)(%s == 0);", q.c_str());
+    emit_line("cpu_state.v = 0;");
+    emit_line("cpu_state.c = 0;");
     emit_line("}");
 }
 
@@ -509,7 +509,7 @@ void emit_chk(void)
     emit_line("cpu_state.v = 0;");
     emit_line("cpu_state.c = 0;");
     emit_line("if ((int32_t)%s < 0 || (int32_t)%s > (int32_t)%s) {", v.c_str(), v.c_str(), b.c_str());
-    emit_line("    cpu_state.n = (uint8_t)((int32_t)%s < 0);", v.c_str());
+    emit_line("cpu_state.n = (uint8_t)((int32_t)%s < 0);", v.c_str());
     emit_raise(6, in->next);
     emit_line("}");
 }

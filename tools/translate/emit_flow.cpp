@@ -151,6 +151,14 @@ static bool wait_shape_of(uint32_t target, wait_shape* w)
         }
         a = in->next;
     }
+    // A constant address is decided now: outside plain memory the loop is no wait.
+    for (const wait_read& r : w->reads) {
+        uint32_t c;
+        if (emit_constant(r.address, &c) &&
+            (!bus_plain_page((c & 0xFFFFFFu) >> 16) ||
+             (r.size == 4 && !bus_plain_page(((c + 2u) & 0xFFFFFFu) >> 16))))
+            return false;
+    }
     return (address_regs & w->written) == 0;
 }
 
@@ -209,18 +217,22 @@ static int emit_wait(uint32_t target, const wait_shape& w)
         save += emit_fmt("%s = cpu_state.%c; ", snap.c_str(), f.name);
     }
     for (const wait_read& r : w.reads) {
+        uint32_t c;
+        if (emit_constant(r.address, &c))
+            continue;
         cond += " && " + plain_condition(r.address);
         if (r.size == 4)
             cond += " && " + plain_condition("(" + r.address + ") + 2u");
     }
-    emit_line("if (%s) { // a waiting loop: on by whole turns to the limit", cond.c_str());
-    emit_line("    int64_t turns = (cpu_state.cycle_limit - cyc + %lld) / %lld;",
+    emit_line("// a waiting loop: once a turn repeats the one before, on by whole turns to the limit");
+    emit_line("if (%s) {", cond.c_str());
+    emit_line("int64_t turns = (cpu_state.cycle_limit - cyc + %lld) / %lld;",
               (long long)w.turn_cycles - 1, (long long)w.turn_cycles);
-    emit_line("    cyc += turns * %lld;", (long long)w.turn_cycles);
-    emit_line("    ins += (uint64_t)turns * %du;", w.turn_insns);
+    emit_line("cyc += turns * %lld;", (long long)w.turn_cycles);
+    emit_line("ins += (uint64_t)turns * %du;", w.turn_insns);
     emit.uses_leave = true;
-    emit_line("    cpu_state.pc = %s;", emit_hex(target).c_str());
-    emit_line("    goto leave;");
+    emit_line("cpu_state.pc = %s;", emit_hex(target).c_str());
+    emit_line("goto leave;");
     emit_line("}");
     emit_line("wait%d_turned = 1;", n);
     if (!save.empty()) {
@@ -244,8 +256,8 @@ static int branch_to(uint32_t target)
     int wait = 0;
     if (target <= emit.in->addr) {
         emit_line("if (cyc >= cpu_state.cycle_limit) {");
-        emit_line("    cpu_state.pc = %s;", emit_hex(target).c_str());
-        emit_line("    goto leave;");
+        emit_line("cpu_state.pc = %s;", emit_hex(target).c_str());
+        emit_line("goto leave;");
         emit_line("}");
         emit.uses_leave = true;
         wait_shape w;
@@ -286,7 +298,7 @@ static void emit_dbcc(void)
     emit_line("uint32_t %s = (%s - 1u) & 0xFFFFu;", w.c_str(), d.c_str());
     emit_line("%s = (%s & 0xFFFF0000u) | %s;", d.c_str(), d.c_str(), w.c_str());
     emit_line("if (%s == 0xFFFFu) {", w.c_str());
-    emit_line("    cyc += 2;");
+    emit_line("cyc += 2;");
     emit_line("} else {");
     emit_line("cyc -= 2;");
     branch_to(in->target);

@@ -4,12 +4,15 @@
 // entry and `write_sr` for status-register writes, both of which leave at once.
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 #include "m68k.h"
 #include "tools/translate/emit_internal.h"
 
 emit_routine_state emit;
 
+// One statement line, indented by the braces the lines before it opened: a line that begins
+// with "}" closes one before it is written, one that ends with "{" opens one after.
 void emit_line(const char* fmt, ...)
 {
     char buf[1024];
@@ -17,9 +20,14 @@ void emit_line(const char* fmt, ...)
     va_start(ap, fmt);
     std::vsnprintf(buf, sizeof buf, fmt, ap);
     va_end(ap);
-    emit.body += "        ";
-    emit.body += buf;
+    size_t n = std::strlen(buf);
+    if (n && buf[0] == '}' && emit.depth > 0)
+        emit.depth--;
+    emit.body.append(8 + 4 * (size_t)emit.depth, ' ');
+    emit.body.append(buf, n);
     emit.body += '\n';
+    if (n && buf[n - 1] == '{')
+        emit.depth++;
 }
 
 std::string emit_fmt(const char* fmt, ...)
@@ -72,9 +80,10 @@ static void emit_way_on(const insn* in, const insn* next_block)
     if (emit.bank_leave) {
         emit_leave_to(in->next);
     } else if (emit.block_bank_checks) {
-        emit_line("if (bank_written) { // the window now shows another bank");
-        emit_line("    cpu_state.pc = %s;", emit_hex(in->next).c_str());
-        emit_line("    goto leave;");
+        emit_line("// a write reached the bank register: the window may show another bank");
+        emit_line("if (bank_written) {");
+        emit_line("cpu_state.pc = %s;", emit_hex(in->next).c_str());
+        emit_line("goto leave;");
         emit_line("}");
         emit.uses_leave = true;
     }
@@ -92,6 +101,7 @@ static void emit_block(const insn* in, const insn* next_block)
     emit.needed = emit.live_out.at(in->addr);
     emit.bank_leave = false;
     emit.block_bank_checks = 0;
+    emit.depth = 0;
     if (emit.labels.count(in->addr))
         emit.body += emit_fmt("L_%06X:\n", in->addr);
     if (!in->translatable) {

@@ -25,6 +25,7 @@ enum : uint8_t { F_C = 1, F_V = 2, F_Z = 4, F_N = 8, F_X = 16, F_NZVC = 15, F_AL
 // The routine being written.
 struct emit_routine_state {
     std::string body;               // the blocks, from the first label on
+    int depth;                      // braces open in the current block
     int temp;                       // temporaries are numbered within the routine
     int helper_memory;              // byte reads and writes and word writes through the kinds
     const routine_plan* plan;
@@ -56,6 +57,8 @@ void emit_line(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 std::string emit_fmt(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 std::string emit_temp(const char* stem);
 std::string emit_hex(uint32_t v);
+// Whether an expression is a constant that emit_hex wrote, and its value.
+bool emit_constant(const std::string& expr, uint32_t* value);
 // Records that the routine calls a helper kind and gives its name for the call.
 const char* emit_kind(const char* name);
 

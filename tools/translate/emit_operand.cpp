@@ -104,8 +104,7 @@ static void bank_check(const std::string& address, bool constant, uint32_t value
     emit_line("if (((%s) & 0xFFFFF0u) == 0x2FFFF0u) bank_written = 1;", address.c_str());
 }
 
-// Whether an address expression is a constant that emit_hex wrote, and its value.
-static bool constant_address(const std::string& a, uint32_t* value)
+bool emit_constant(const std::string& a, uint32_t* value)
 {
     if (a.size() < 4 || a.compare(0, 2, "0x") != 0 || a.back() != 'u')
         return false;
@@ -119,7 +118,7 @@ static bool constant_address(const std::string& a, uint32_t* value)
 static void bank_check_write(const std::string& address, int bytes)
 {
     uint32_t c;
-    bool constant = constant_address(address, &c);
+    bool constant = emit_constant(address, &c);
     bank_check(address, constant, c);
     if (bytes == 4)
         bank_check("(" + address + ") + 2u", constant, c + 2u);
@@ -134,17 +133,17 @@ static void inline_read8(const std::string& v, const std::string& address, bool 
     if (!keep) {
         // A present page has nothing to do: only the slow path has an effect.
         emit_line("if (!p%s) {", m.c_str());
-        emit_line("    cpu_state.cycles = cyc;");
-        emit_line("    bus_read8(%s);", m.c_str());
+        emit_line("cpu_state.cycles = cyc;");
+        emit_line("bus_read8(%s);", m.c_str());
         emit_line("}");
         return;
     }
     emit_line("uint32_t %s;", v.c_str());
     emit_line("if (p%s) {", m.c_str());
-    emit_line("    %s = p%s[%s & 0xFFFFu];", v.c_str(), m.c_str(), m.c_str());
+    emit_line("%s = p%s[%s & 0xFFFFu];", v.c_str(), m.c_str(), m.c_str());
     emit_line("} else {");
-    emit_line("    cpu_state.cycles = cyc;");
-    emit_line("    %s = bus_read8(%s);", v.c_str(), m.c_str());
+    emit_line("cpu_state.cycles = cyc;");
+    emit_line("%s = bus_read8(%s);", v.c_str(), m.c_str());
     emit_line("}");
 }
 
@@ -190,11 +189,11 @@ static void write_word(const std::string& address, const std::string& value)
     emit_line("uint32_t %s = %s;", w.c_str(), value.c_str());
     emit_line("uint8_t* p%s = bus_write_pages[%s >> 16];", m.c_str(), m.c_str());
     emit_line("if (p%s) {", m.c_str());
-    emit_line("    p%s[%s & 0xFFFFu] = (uint8_t)(%s >> 8);", m.c_str(), m.c_str(), w.c_str());
-    emit_line("    p%s[(%s & 0xFFFFu) + 1] = (uint8_t)%s;", m.c_str(), m.c_str(), w.c_str());
+    emit_line("p%s[%s & 0xFFFFu] = (uint8_t)(%s >> 8);", m.c_str(), m.c_str(), w.c_str());
+    emit_line("p%s[(%s & 0xFFFFu) + 1] = (uint8_t)%s;", m.c_str(), m.c_str(), w.c_str());
     emit_line("} else {");
-    emit_line("    cpu_state.cycles = cyc;");
-    emit_line("    bus_write16(%s, (uint16_t)%s);", m.c_str(), w.c_str());
+    emit_line("cpu_state.cycles = cyc;");
+    emit_line("bus_write16(%s, (uint16_t)%s);", m.c_str(), w.c_str());
     emit_line("}");
     bank_check_write(address, 2);
 }
@@ -222,10 +221,10 @@ void emit_write_mem(int size, const std::string& address, const std::string& val
     emit_line("uint32_t %s = (%s) & 0xFFFFFFu;", m.c_str(), address.c_str());
     emit_line("uint8_t* p%s = bus_write_pages[%s >> 16];", m.c_str(), m.c_str());
     emit_line("if (p%s) {", m.c_str());
-    emit_line("    p%s[%s & 0xFFFFu] = (uint8_t)(%s);", m.c_str(), m.c_str(), value.c_str());
+    emit_line("p%s[%s & 0xFFFFu] = (uint8_t)(%s);", m.c_str(), m.c_str(), value.c_str());
     emit_line("} else {");
-    emit_line("    cpu_state.cycles = cyc;");
-    emit_line("    bus_write8(%s, (uint8_t)(%s));", m.c_str(), value.c_str());
+    emit_line("cpu_state.cycles = cyc;");
+    emit_line("bus_write8(%s, (uint8_t)(%s));", m.c_str(), value.c_str());
     emit_line("}");
     bank_check_write(address, 1);
 }
