@@ -22,6 +22,7 @@ const translated_case cases[] = {
     {"rtc", 60},     {"sound", 90},   {"adpcm", 90},     {"sndbank", 90},  {"timing", 60},
     {"stripes", 30}, {"latency", 60}, {"line263", 30},   {"priority", 30}, {"sprite", 30},
     {"native", 30},  {"user", 60},    {"kick", 200},     {"edges", 30},    {"exerciser", 150},
+    {"longrun", 10},
 };
 
 struct native_run {
@@ -120,6 +121,31 @@ TEST(IntegrationTranslated, EdgesOfTranslatedCodeDrawTheirResults)
         ASSERT_EQ(s.shot_status, 0);
         for (const integ_probe& p : edge_probes)
             EXPECT_EQ(integ_hex(s.shot, p.column, p.row, p.digits), p.expected) << p.what;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// longrun.s: 4,501 instructions in a row and a loop whose body is 2,500 long are more than one
+// routine holds (2,000 blocks), so the translation cuts them: the first routine of the run ends
+// at its 2,000th instruction and leaves to the next, an entry of its own.
+TEST(IntegrationTranslated, CodeLongerThanARoutineIsCutIntoRoutinesThatLeaveToEachOther)
+{
+    std::string table;
+    ASSERT_EQ(integ_read_file(std::string(INTEG_DIR) + "/integ_native_longrun_program/entry_table.cpp",
+                              &table), 0);
+    EXPECT_NE(table.find("{0x001000, routine_001000}"), std::string::npos);
+    EXPECT_NE(table.find("{0x001FA0, routine_001FA0}"), std::string::npos); // 0x1000 + 2 x 2,000
+    for (const char* game : {"integ_native_longrun", "integ_quillon"}) {
+        SCOPED_TRACE(game);
+        shot_run s = integ_run_shot_game(game, "longrun", 10);
+        ASSERT_EQ(s.run.status, 0) << s.run.stderr_text;
+        ASSERT_EQ(s.shot_status, 0);
+        EXPECT_EQ(integ_hex(s.shot, 0, 2, 8), 4500);
+        EXPECT_EQ(integ_hex(s.shot, 0, 3, 8), 3 * 2500 * 3);
+        EXPECT_EQ(integ_hex(s.shot, 10, 3, 4), 0xFFFF);
     }
 }
 
