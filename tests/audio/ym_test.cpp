@@ -6,6 +6,7 @@
 #include "harness.h"
 #include "host/host.h"
 #include "host/outfile.h"
+#include "tests/temp_dir.h"
 
 namespace {
 
@@ -354,11 +355,12 @@ TEST_F(SampleStream, OutputWritesLittleEndianSamplesAndQueuesUnlessSilent)
         bool queued;
     };
     const row rows[] = {{0, 0, true}, {1, 0, false}, {0, 1, false}, {1, 1, false}};
+    temp_dir tmp;
     for (const row& r : rows) {
         host_headless = r.headless;
         host_mute = r.mute;
         fake_queued.clear();
-        wav_file = std::tmpfile();
+        wav_file = std::fopen(tmp.file("samples.raw").c_str(), "w+b");
         ASSERT_NE(wav_file, nullptr);
         wav_data_bytes = 100;
         audio_output_frame(frames, 2);

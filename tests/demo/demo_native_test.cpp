@@ -11,6 +11,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "tests/temp_dir.h"
+
 #if !defined(QUILLON_DEMO_PATH) || !defined(QUILLON_DEMO_BUILD_DIR)
 #error "QUILLON_DEMO_PATH and QUILLON_DEMO_BUILD_DIR must name the program and the build directory"
 #endif
@@ -54,9 +56,9 @@ void exec_summary(const std::string& text, double* share, long* uncovered)
 
 TEST(DemoNative, AMinuteOfAttractAndOfAPlayedGameRunsNativelyAndVerified)
 {
-    char dir[] = "/tmp/quillon-demo-native-XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    std::string script = std::string(dir) + "/play.txt";
+    temp_dir tmp;
+    ASSERT_NE(tmp.path(), "");
+    std::string script = tmp.file("play.txt");
     FILE* f = fopen(script.c_str(), "w");
     ASSERT_NE(f, nullptr);
     fputs("100 coin\n160 start\n200-900 a\n300-500 right\n600-800 left\n700-1500 up+a\n"
@@ -73,8 +75,6 @@ TEST(DemoNative, AMinuteOfAttractAndOfAPlayedGameRunsNativelyAndVerified)
         EXPECT_GE(share, 99.9) << out;
         EXPECT_EQ(uncovered, 0) << out;
     }
-    std::remove(script.c_str());
-    rmdir(dir);
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "exec/profile.h"
 #include "exec/verify.h"
 #include "tests/exec/exec_test_support.h"
+#include "tests/temp_dir.h"
 
 namespace {
 
@@ -21,17 +22,10 @@ protected:
     {
         ExecTest::SetUp();
         unsetenv("VK_PROFILE");
-        char name[] = "/tmp/exec_misses_XXXXXX";
-        int fd = mkstemp(name);
-        ASSERT_GE(fd, 0);
-        close(fd);
-        path = name;
+        ASSERT_NE(tmp.path(), "");
+        write_file("");
     }
-    void TearDown() override
-    {
-        std::remove(path.c_str());
-        unsetenv("VK_PROFILE");
-    }
+    void TearDown() override { unsetenv("VK_PROFILE"); }
     void write_file(const std::string& text)
     {
         std::ofstream(path, std::ios::binary) << text;
@@ -55,7 +49,8 @@ protected:
         profile_report();
         return testing::internal::GetCapturedStderr();
     }
-    std::string path;
+    temp_dir tmp;
+    std::string path = tmp.file("misses.txt");
 };
 
 std::vector<uint32_t> misses(void)

@@ -122,7 +122,8 @@ class HostAudioFormat : public ::testing::TestWithParam<SDL_AudioSpec> {};
 
 TEST_P(HostAudioFormat, ToneArrivesAtItsPitchLevelAndChannels)
 {
-    std::string dir = make_temp_dir();
+    temp_dir tmp;
+    std::string dir = tmp.path();
     std::string file = dir + "/device.raw";
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("SDL_AUDIODRIVER", "disk", 1);

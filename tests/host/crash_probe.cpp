@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "host/crash.h"
+#include "tests/temp_dir.h"
 
 static volatile int probe_zero = 0, probe_seven = 7;
 static int* volatile probe_null = nullptr;
@@ -44,9 +45,9 @@ __attribute__((noinline)) static int crash_probe_overflow(volatile int depth)
 // Touches a mapped page that lies beyond the end of its file.
 __attribute__((noinline)) static int crash_probe_bus(void)
 {
-    char path[] = "/tmp/quillon-probe-XXXXXX";
-    int fd = mkstemp(path);
-    unlink(path);
+    std::string path = temp_root() + "/quillon-probe-XXXXXX";
+    int fd = mkstemp(&path[0]);
+    unlink(path.c_str());
     if (fd < 0 || ftruncate(fd, 16) != 0)
         return 1;
     volatile char* page = (volatile char*)mmap(nullptr, 8192, PROT_READ, MAP_SHARED, fd, 0);

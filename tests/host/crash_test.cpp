@@ -40,7 +40,8 @@ int wait_limited(pid_t pid, int limit_ms, bool* hung)
 probe_run run_probe(const char* how)
 {
     probe_run r;
-    std::string dir = make_temp_dir();
+    temp_dir tmp;
+    std::string dir = tmp.path();
     std::string out = dir + "/out", err = dir + "/err";
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);

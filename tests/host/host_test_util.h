@@ -10,12 +10,7 @@
 #include <sys/wait.h>
 #include <vector>
 
-inline std::string make_temp_dir()
-{
-    char pattern[] = "/tmp/quillon-host-XXXXXX";
-    const char* dir = mkdtemp(pattern);
-    return dir ? dir : "";
-}
+#include "tests/temp_dir.h"
 
 inline std::vector<unsigned char> read_bytes(const std::string& path)
 {

@@ -84,8 +84,8 @@ void limit_file_size(rlim_t bytes)
 
 class HostPng : public ::testing::Test {
 protected:
-    void SetUp() override { dir = make_temp_dir(); }
-    std::string dir;
+    temp_dir tmp;
+    std::string dir = tmp.path();
 };
 
 TEST_F(HostPng, ScreenshotHasTheFixedSizeAndReadsBackPixelForPixel)
@@ -269,11 +269,10 @@ class HostWav : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        dir = make_temp_dir();
-        path = dir + "/run.wav";
         ASSERT_EQ(host_open("t", 1, 0, 1, nullptr), 0); // headless: closing finishes the WAV
     }
-    std::string dir, path;
+    temp_dir tmp;
+    std::string dir = tmp.path(), path = dir + "/run.wav";
 };
 
 std::string probe_wav(const std::string& path)
@@ -400,7 +399,8 @@ TEST(HostWavHeader, FieldsAndWrappingSizes)
 
 TEST(HostWavOpen, UncreatableFileIsReported)
 {
-    std::string path = make_temp_dir() + "/no/such/dir.wav";
+    temp_dir tmp;
+    std::string path = tmp.file("no/such/dir.wav");
     testing::internal::CaptureStderr();
     EXPECT_EQ(wav_open(path.c_str()), -1);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "error: cannot write " + path + "\n");

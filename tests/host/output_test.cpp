@@ -72,14 +72,16 @@ std::string probe_video(const std::string& path)
 
 TEST(HostRecord, RealEncoderWritesAnMp4OfEveryFrameAtTwiceTheSize)
 {
-    std::string path = make_temp_dir() + "/run.mp4";
+    temp_dir tmp;
+    std::string path = tmp.file("run.mp4");
     record_frames(path.c_str(), 24);
     EXPECT_EQ(probe_video(path), "codec_name=h264\nwidth=640\nheight=448\nnb_read_frames=24\n");
 }
 
 TEST(HostRecord, PathWithSpacesQuotesAndShellCharactersNamesTheFile)
 {
-    std::string dir = make_temp_dir();
+    temp_dir tmp;
+    std::string dir = tmp.path();
     std::string path = dir + "/my run 'one' \"two\" $HOME;`x` & (3).mp4";
     record_frames(path.c_str(), 5);
     struct stat st;
@@ -92,7 +94,8 @@ TEST(HostRecord, PathWithSpacesQuotesAndShellCharactersNamesTheFile)
 
 TEST(HostRecord, EncoderGetsTheSettingsAsSeparateArgumentsAndTheRawFrames)
 {
-    std::string dir = make_temp_dir();
+    temp_dir tmp;
+    std::string dir = tmp.path();
     write_stand_in(dir, "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.args\"\n"
                         "cat > \"$0.input\"\n");
     path_prefix first(dir);
@@ -120,7 +123,8 @@ TEST(HostRecord, EncoderGetsTheSettingsAsSeparateArgumentsAndTheRawFrames)
 
 TEST(HostRecord, PathThatLooksLikeAnOptionStillNamesAFile)
 {
-    std::string dir = make_temp_dir();
+    temp_dir tmp;
+    std::string dir = tmp.path();
     write_stand_in(dir, "eval last=\\${$#}; printf '%s\\n' \"$last\" > \"$0.last\"\n");
     path_prefix first(dir);
     ASSERT_EQ(host_open("t", 1, 0, 1, "-y.mp4"), 0);
@@ -131,7 +135,8 @@ TEST(HostRecord, PathThatLooksLikeAnOptionStillNamesAFile)
 
 TEST(HostRecord, EncoderThatExitsAtOnceLeavesTheRunGoingToItsEnd)
 {
-    std::string dir = make_temp_dir();
+    temp_dir tmp;
+    std::string dir = tmp.path();
     write_stand_in(dir, "exit 0\n");
     path_prefix first(dir);
     // In a child, so that a write to the closed pipe that killed the process would show as such.
@@ -154,13 +159,14 @@ TEST(HostRecord, EncoderThatExitsAtOnceLeavesTheRunGoingToItsEnd)
 
 TEST(HostRecord, EncoderThatCannotStartFailsTheOpenBeforeAnyWindow)
 {
-    std::string empty = make_temp_dir();
+    temp_dir tmp;
+    std::string empty = tmp.path();
     std::string saved = getenv("PATH");
     setenv("PATH", empty.c_str(), 1);
     setenv("SDL_VIDEODRIVER", "no-such-driver", 1); // SDL would fail too, but is not reached
     for (int headless = 0; headless < 2; headless++) {
         testing::internal::CaptureStderr();
-        int rc = host_open("t", 1, 0, headless, "/tmp/never.mp4");
+        int rc = host_open("t", 1, 0, headless, (empty + "/never.mp4").c_str());
         std::string err = testing::internal::GetCapturedStderr();
         EXPECT_EQ(rc, -1);
         EXPECT_EQ(err, "error: cannot start ffmpeg for --record\n");
@@ -175,7 +181,8 @@ TEST(HostClose, EncoderEndsBeforeTheWavHeaderIsRewritten)
 {
     // The stand-in reads its input to the end and then looks at the WAV file's data size: the
     // close must have ended its input and waited for it before rewriting the header.
-    std::string dir = make_temp_dir();
+    temp_dir tmp;
+    std::string dir = tmp.path();
     std::string wav = dir + "/run.wav";
     write_stand_in(dir, "cat > /dev/null\nod -An -tu4 -j40 -N4 " + sh_quote(wav) +
                             " | tr -d ' ' > \"$0.seen\"\n");

@@ -49,7 +49,8 @@ TEST(HostProgram, EncoderThatExitsEarlyIsReportedOnceAndFailsTheRunAtItsEnd)
 {
     for (const char* code : {"0", "3"}) {
         SCOPED_TRACE(code);
-        std::string dir = make_temp_dir();
+        temp_dir tmp;
+        std::string dir = tmp.path();
         std::string stand_in = dir + "/ffmpeg";
         write_text(stand_in, std::string("#!/bin/sh\nexit ") + code + "\n");
         chmod(stand_in.c_str(), 0755);
@@ -66,7 +67,8 @@ TEST(HostProgram, EncoderThatExitsEarlyIsReportedOnceAndFailsTheRunAtItsEnd)
 // An encoder that takes every frame and then fails: the status it ended with is named.
 TEST(HostProgram, EncoderThatEndsWithANonzeroStatusFailsTheRun)
 {
-    std::string dir = make_temp_dir();
+    temp_dir tmp;
+    std::string dir = tmp.path();
     std::string stand_in = dir + "/ffmpeg";
     write_text(stand_in, "#!/bin/sh\ncat > /dev/null\nexit 3\n");
     chmod(stand_in.c_str(), 0755);
@@ -83,7 +85,8 @@ TEST(HostProgram, EncoderThatEndsWithANonzeroStatusFailsTheRun)
 // The real encoder cannot create its output in a missing folder.
 TEST(HostProgram, RecordingIntoAMissingFolderFailsTheRun)
 {
-    std::string dir = make_temp_dir();
+    temp_dir tmp;
+    std::string dir = tmp.path();
     int status = -1;
     std::string err =
         run_demo("", "--frames 30 --record " + sh_quote(dir + "/none/x.mp4"), &status);
@@ -93,7 +96,8 @@ TEST(HostProgram, RecordingIntoAMissingFolderFailsTheRun)
 
 TEST(HostProgram, RecordPathWithSpacesAndQuotesNamesTheOutputFile)
 {
-    std::string dir = make_temp_dir();
+    temp_dir tmp;
+    std::string dir = tmp.path();
     std::string path = dir + "/demo run 'a' \"b\" $x;&.mp4";
     int status = -1;
     std::string err = run_demo("", "--frames 10 --record " + sh_quote(path), &status);
@@ -108,7 +112,8 @@ TEST(HostProgram, WavSizesMatchTheFileAfterRunsWithAndWithoutFrames)
     struct { int frames; bool empty; } cases[] = {{0, true}, {30, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.frames);
-        std::string path = make_temp_dir() + "/run.wav";
+        temp_dir tmp;
+        std::string path = tmp.file("run.wav");
         int status = -1;
         std::string err = run_demo(
             "", "--frames " + std::to_string(c.frames) + " --wav " + sh_quote(path), &status);
@@ -127,7 +132,8 @@ TEST(HostProgram, WavSizesMatchTheFileAfterRunsWithAndWithoutFrames)
 // named by one error line, the run goes on to its end, and its status is 1.
 TEST(HostProgram, OutputFileThatCannotBeWrittenIsReportedAndFailsTheRun)
 {
-    std::string dir = make_temp_dir();
+    temp_dir tmp;
+    std::string dir = tmp.path();
     struct { std::string args, line; } cases[] = {
         {"--wav /dev/full", "error: cannot write /dev/full at frame "},
         {"--screenshot 5:/dev/full", "error: cannot write /dev/full\n"},
@@ -153,7 +159,8 @@ TEST(HostProgram, OutputFileThatCannotBeWrittenIsReportedAndFailsTheRun)
 // and the WAV file's header states exactly the samples that reached it.
 TEST(HostProgram, OutputsCutShortByTheFileSizeLimitStayConsistent)
 {
-    std::string dir = make_temp_dir();
+    temp_dir tmp;
+    std::string dir = tmp.path();
     std::string wav = dir + "/run.wav", shot = dir + "/shot.png";
     int status = -1;
     // 150 KiB: less than 60 frames of sound and less than one screenshot.
@@ -181,7 +188,8 @@ TEST(HostProgram, StopSignalEndsTheRunWithItsOutputsComplete)
 {
     for (const char* sig : {"TERM", "INT"}) {
         SCOPED_TRACE(sig);
-        std::string dir = make_temp_dir();
+        temp_dir tmp;
+        std::string dir = tmp.path();
         std::string wav = dir + "/run.wav", mp4 = dir + "/run.mp4", misses = dir + "/m.txt";
         int status = -1;
         // timeout sends the signal to the program and then to its process group: it comes twice.
@@ -247,7 +255,8 @@ TEST(HostProgram, MuteSilencesTheSoundDeviceButNotTheWavFile)
 {
     for (bool mute : {false, true}) {
         SCOPED_TRACE(mute);
-        std::string dir = make_temp_dir();
+        temp_dir tmp;
+        std::string dir = tmp.path();
         std::string played = dir + "/device.raw", wav = dir + "/run.wav";
         int status = -1;
         std::string err = run_output(
@@ -268,7 +277,8 @@ TEST(HostProgram, MuteSilencesTheSoundDeviceButNotTheWavFile)
 // A start-up failure after the encoder started leaves no encoder behind.
 TEST(HostProgram, StartUpFailureAfterTheEncoderStartedWaitsForIt)
 {
-    std::string dir = make_temp_dir();
+    temp_dir tmp;
+    std::string dir = tmp.path();
     std::string stand_in = dir + "/ffmpeg";
     // The stand-in notes when its input ends, a while after which it would still be running.
     write_text(stand_in, "#!/bin/sh\ncat > /dev/null\nsleep 0.5\necho done > \"$0.end\"\n");

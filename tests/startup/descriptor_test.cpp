@@ -14,7 +14,6 @@ namespace {
 
 class DescriptorRomTest : public testing::Test {
 protected:
-    void SetUp() override { dir = make_temp_dir(); }
     void sized(const char* name, size_t size) { write_bytes(dir + "/" + name, pattern_bytes(size, 3)); }
     template <typename F> unsigned char* quiet(F f)
     {
@@ -23,7 +22,8 @@ protected:
         err = testing::internal::GetCapturedStderr();
         return r;
     }
-    std::string dir, err;
+    temp_dir tmp;
+    std::string dir = tmp.path(), err;
 };
 
 TEST_F(DescriptorRomTest, ProgramFilesNeedOneAndTwoMegabytes)

@@ -15,7 +15,6 @@ namespace {
 
 class RomTest : public testing::Test {
 protected:
-    void SetUp() override { dir = make_temp_dir(); }
     std::string file(const char* name) { return dir + "/" + name; }
     // Captures what the call printed.
     template <typename F> unsigned char* quiet(F f)
@@ -25,7 +24,8 @@ protected:
         err = testing::internal::GetCapturedStderr();
         return r;
     }
-    std::string dir, err;
+    temp_dir tmp;
+    std::string dir = tmp.path(), err;
 };
 
 game_descriptor small_game()

@@ -220,7 +220,8 @@ protected:
         memset(framebuffer, 0, sizeof framebuffer);
         cpu_state.cycles = 12345; // start-up must clear it
         frame_base_cycles = 777;
-        dir = make_temp_dir();
+        tmp = temp_dir(); // a fresh folder on every call
+        dir = tmp.path();
         write_bytes(dir + "/p1.bin", pattern_bytes(0x10000, 0));
         std::vector<unsigned char> sys = pattern_bytes(0x20000, 0);
         sys[0] = 0x11; sys[1] = 0x22;
@@ -255,6 +256,7 @@ protected:
         err = testing::internal::GetCapturedStderr();
         return status;
     }
+    temp_dir tmp;
     std::string dir, err;
 };
 

@@ -18,7 +18,8 @@ protected:
     void SetUp() override
     {
         script_event_count = 0; // the list itself lives on, as it does in a run
-        dir = make_temp_dir();
+        tmp = temp_dir(); // a fresh folder on every call
+        dir = tmp.path();
     }
     // Loads text as a script; err receives what it printed.
     int load(const std::string& text)
@@ -30,6 +31,7 @@ protected:
         err = testing::internal::GetCapturedStderr();
         return r;
     }
+    temp_dir tmp;
     std::string dir, path, err;
 };
 

@@ -1,4 +1,4 @@
-// Small helpers for tests that write fixture files into a fresh temporary directory.
+// Small helpers for tests that write fixture files into a fresh temporary directory (a temp_dir).
 #ifndef QUILLON_TEST_FILES_H
 #define QUILLON_TEST_FILES_H
 
@@ -7,14 +7,7 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
-inline std::string make_temp_dir()
-{
-    char pattern[] = "/tmp/quillon-test-XXXXXX";
-    const char* dir = mkdtemp(pattern);
-    return dir ? dir : "";
-}
+#include "tests/temp_dir.h"
 
 inline void write_file(const std::string& path, const std::string& text)
 {
