@@ -226,8 +226,8 @@ static int emit_wait(uint32_t target, const wait_shape& w)
     }
     emit_line("// a waiting loop: once a turn repeats the one before, on by whole turns to the limit");
     emit_line("if (%s) {", cond.c_str());
-    emit_line("int64_t turns = (cpu_state.cycle_limit - cyc + %lld) / %lld;",
-              (long long)w.turn_cycles - 1, (long long)w.turn_cycles);
+    emit_line("int64_t turns = (cpu_state.cycle_limit - cyc - 1) / %lld + 1;",
+              (long long)w.turn_cycles);
     emit_line("cyc += turns * %lld;", (long long)w.turn_cycles);
     emit_line("ins += (uint64_t)turns * %du;", w.turn_insns);
     emit.uses_leave = true;
