@@ -207,7 +207,7 @@ const game_descriptor test_game = {
     {{"p1.bin", 0, 0, 0x10000, 1}},
     0x100,
     {{"c1.bin", "c2.bin"}},
-    "s1.bin", "m1.bin", {"v1.bin", "v2.bin"}, 2,
+    "s1.bin", "m1.bin", {"v1.bin", "v2.bin"}, 2, 0,
 };
 
 class RuntimeTest : public testing::Test {

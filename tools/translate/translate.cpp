@@ -26,7 +26,6 @@ namespace {
 
 enum {
     UNIT_COUNT = 16,
-    SYSTEM_ROM_BYTES = 0x20000,
     // A routine with more blocks than this reaches memory through the helper kinds only, which
     // keeps the compiler's time per function in bounds.
     HELPER_MEMORY_BLOCKS = 300,
@@ -361,7 +360,8 @@ std::string quoted(const char* s)
     return q + "\"";
 }
 
-std::string descriptor_source(const game_descriptor* g)
+// The descriptor with the digest of the ROM set the program is translated from.
+std::string descriptor_source(const game_descriptor* g, uint64_t digest)
 {
     char b[128];
     std::string s = "// The built-in description of the game \"" + std::string(g->title) +
@@ -383,7 +383,8 @@ std::string descriptor_source(const game_descriptor* g)
     s += "    },\n    " + quoted(g->fix_rom) + ",\n    " + quoted(g->sound_rom) + ",\n    {";
     for (int i = 0; i < 8 && g->sample_roms[i]; i++)
         s += (i ? ", " : "") + quoted(g->sample_roms[i]);
-    std::snprintf(b, sizeof b, "},\n    %u,\n};\n", g->fix_bank_type);
+    std::snprintf(b, sizeof b, "},\n    %u,\n    0x%016llXull,\n};\n", g->fix_bank_type,
+                  (unsigned long long)digest);
     return s + b;
 }
 
@@ -474,19 +475,17 @@ int translate_main(int argc, char** argv, const game_descriptor* const* games, s
         if (read_misses(m, &seeds) != 0)
             return 1;
 
+    // The whole set is checked as the runtime checks it, so that what translates also runs;
+    // only the program ROM and the system ROM are kept.
     const game_descriptor* game = opt.game;
-    unsigned char* prom = rom_load_program(opt.rom_path, game);
-    size_t sys_size = 0;
-    unsigned char* sys = rom_read_file(opt.bios_path, opt.bios_file, &sys_size);
-    if (!prom || !sys) {
-        std::fprintf(stderr, "error: missing ROM files; see docs/running.md for the expected set\n");
+    rom_set set;
+    if (rom_load_set(opt.rom_path, opt.bios_path, opt.bios_file, game, &set) != 0)
         return 1;
-    }
-    if (sys_size < SYSTEM_ROM_BYTES) {
-        std::fprintf(stderr, "error: %s is not a 128 KB system ROM\n", opt.bios_file);
-        return 1;
-    }
-    rom_swap_bytes(sys, SYSTEM_ROM_BYTES);
+    unsigned char* prom = set.program;
+    unsigned char* sys = set.system;
+    set.program = set.system = nullptr;
+    rom_free_set(&set);
+    uint64_t digest = rom_code_digest(prom, game->program_size, sys);
     code_image img = {prom, game->program_size, sys};
     code_set_image(&img);
     vector_seeds(&img, &seeds);
@@ -537,7 +536,7 @@ int translate_main(int argc, char** argv, const game_descriptor* const* games, s
             status = 1;
     }
     if (write_if_changed(dir + "/entry_table.cpp", entry_table_source(routines)) != 0 ||
-        write_if_changed(dir + "/game.cpp", descriptor_source(game)) != 0 ||
+        write_if_changed(dir + "/game.cpp", descriptor_source(game, digest)) != 0 ||
         write_if_changed(dir + "/main.cpp", main_source) != 0)
         status = 1;
     if (status != 0)
