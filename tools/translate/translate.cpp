@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "exec/profile.h"
 #include "tools/translate/translate.h"
 #include "tools/translate/translate_internal.h"
 
@@ -130,8 +131,14 @@ bool regular_file(const char* path)
     return stat(path, &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// Each line holds one hexadecimal address as the runtime writes and reads them (leading white
-// space and a 0x prefix allowed); blank lines are skipped; anything else is an error.
+int add_seed(void* context, uint32_t address)
+{
+    static_cast<std::vector<uint32_t>*>(context)->push_back(address);
+    return 0;
+}
+
+// The list is read by the runtime's own reader, which reports any line that is not an address;
+// an address outside the code windows is no entry and is left out later, like a RAM address.
 int read_misses(const char* path, std::vector<uint32_t>* out)
 {
     std::FILE* f = regular_file(path) ? std::fopen(path, "r") : nullptr;
@@ -139,42 +146,11 @@ int read_misses(const char* path, std::vector<uint32_t>* out)
         std::fprintf(stderr, "error: cannot open %s\n", path);
         return -1;
     }
-    char buf[256];
-    int number = 0;
-    int result = 0;
-    while (result == 0 && std::fgets(buf, sizeof buf, f)) {
-        number++;
-        size_t len = std::strlen(buf);
-        if (len == sizeof buf - 1 && buf[len - 1] != '\n') {
-            std::fprintf(stderr, "error: %s:%d: line too long\n", path, number);
-            result = -1;
-            break;
-        }
-        const char* p = buf;
-        while (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n')
-            p++;
-        if (!*p)
-            continue;
-        char* end = nullptr;
-        errno = 0;
-        unsigned long long v = std::strtoull(p, &end, 16);
-        const char* q = end;
-        while (*q == ' ' || *q == '\t' || *q == '\r' || *q == '\n')
-            q++;
-        if (end == p || *q || *p == '-' || errno == ERANGE || v > 0xFFFFFFull) {
-            buf[std::strcspn(buf, "\r\n")] = 0;
-            std::fprintf(stderr, "error: %s:%d: not an address: %s\n", path, number, buf);
-            result = -1;
-            break;
-        }
-        out->push_back((uint32_t)v);
-    }
-    if (result == 0 && std::ferror(f)) {
-        std::fprintf(stderr, "error: cannot read %s\n", path);
-        result = -1;
-    }
+    int result = profile_read_misses(f, path, 1, add_seed, out);
     std::fclose(f);
-    return result;
+    if (result == -2)
+        std::fprintf(stderr, "error: cannot read %s\n", path);
+    return result == 0 ? 0 : -1;
 }
 
 // ---- discovery ----------------------------------------------------------------------------
