@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -392,7 +393,14 @@ std::string entry_table_source(const std::vector<routine_plan>& routines)
     return s;
 }
 
-// Writes path only when its content differs, through a temporary file renamed over it.
+int write_failed(const std::string& path, int error)
+{
+    std::fprintf(stderr, "error: cannot write %s: %s\n", path.c_str(), std::strerror(error));
+    return -1;
+}
+
+// Writes path only when its content differs, through a temporary file renamed over it; a write
+// that fails removes the temporary file and names the reason.
 int write_if_changed(const std::string& path, const std::string& content)
 {
     if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
@@ -407,15 +415,36 @@ int write_if_changed(const std::string& path, const std::string& content)
     }
     std::string tmp = path + ".tmp";
     std::FILE* f = std::fopen(tmp.c_str(), "wb");
-    if (!f) {
-        std::fprintf(stderr, "error: cannot write %s\n", path.c_str());
-        return -1;
-    }
-    bool ok = std::fwrite(content.data(), 1, content.size(), f) == content.size();
-    ok = std::fclose(f) == 0 && ok;
-    if (!ok || std::rename(tmp.c_str(), path.c_str()) != 0) {
+    if (!f)
+        return write_failed(path, errno);
+    errno = 0;
+    int error = 0;
+    if (std::fwrite(content.data(), 1, content.size(), f) != content.size() ||
+        std::fflush(f) != 0)
+        error = errno != 0 ? errno : EIO;
+    if (std::fclose(f) != 0 && error == 0)
+        error = errno;
+    if (error == 0 && std::rename(tmp.c_str(), path.c_str()) != 0)
+        error = errno;
+    if (error != 0) {
         std::remove(tmp.c_str());
-        std::fprintf(stderr, "error: cannot write %s\n", path.c_str());
+        return write_failed(path, error);
+    }
+    return 0;
+}
+
+// Makes the output folder unless it exists; a file in its place is no folder.
+int make_folder(const char* dir)
+{
+    struct stat st;
+    int error = 0;
+    if (mkdir(dir, 0777) != 0) {
+        error = errno;
+        if (error == EEXIST)
+            error = stat(dir, &st) == 0 && S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+    }
+    if (error != 0) {
+        std::fprintf(stderr, "error: cannot create %s: %s\n", dir, std::strerror(error));
         return -1;
     }
     return 0;
@@ -440,6 +469,8 @@ void vector_seeds(const code_image* img, std::vector<uint32_t>* seeds)
 
 int translate_main(int argc, char** argv, const game_descriptor* const* games, size_t game_count)
 {
+    // A write past a file-size limit fails with EFBIG and is reported like any other.
+    std::signal(SIGXFSZ, SIG_IGN);
     translate_options opt;
     int parsed = parse_options(argc, argv, games, game_count, &opt);
     if (parsed != 0)
@@ -480,10 +511,8 @@ int translate_main(int argc, char** argv, const game_descriptor* const* games, s
         bodies[unit] += "\n" + emit_routine(&r, &code);
     }
 
-    if (mkdir(opt.out_dir, 0777) != 0 && errno != EEXIST) {
-        std::fprintf(stderr, "error: cannot create %s\n", opt.out_dir);
+    if (make_folder(opt.out_dir) != 0)
         return 1;
-    }
     std::string dir = opt.out_dir;
     size_t copies = 0;
     int status = 0;
