@@ -15,6 +15,7 @@ namespace {
 class DescriptorRomTest : public testing::Test {
 protected:
     void SetUp() override { dir = make_temp_dir(); }
+    void TearDown() override { remove_temp_dir(dir); }
     void sized(const char* name, size_t size) { write_bytes(dir + "/" + name, pattern_bytes(size, 3)); }
     template <typename F> unsigned char* quiet(F f)
     {

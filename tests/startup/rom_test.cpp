@@ -16,6 +16,7 @@ namespace {
 class RomTest : public testing::Test {
 protected:
     void SetUp() override { dir = make_temp_dir(); }
+    void TearDown() override { remove_temp_dir(dir); }
     std::string file(const char* name) { return dir + "/" + name; }
     // Captures what the call printed.
     template <typename F> unsigned char* quiet(F f)

@@ -220,6 +220,7 @@ protected:
         memset(framebuffer, 0, sizeof framebuffer);
         cpu_state.cycles = 12345; // start-up must clear it
         frame_base_cycles = 777;
+        remove_temp_dir(dir); // tests that start again call SetUp once more
         dir = make_temp_dir();
         write_bytes(dir + "/p1.bin", pattern_bytes(0x10000, 0));
         std::vector<unsigned char> sys = pattern_bytes(0x20000, 0);
@@ -235,6 +236,7 @@ protected:
         write_bytes(dir + "/v1.bin", pattern_bytes(0x50, 0x71));
         write_bytes(dir + "/v2.bin", pattern_bytes(0x60, 0x72));
     }
+    void TearDown() override { remove_temp_dir(dir); }
     int run(std::vector<std::string> args, size_t entries = 0)
     {
         args.insert(args.begin(), {"quillon", "--rom-path", dir, "--headless"});

@@ -18,8 +18,10 @@ protected:
     void SetUp() override
     {
         script_event_count = 0; // the list itself lives on, as it does in a run
+        remove_temp_dir(dir); // tests that start again call SetUp once more
         dir = make_temp_dir();
     }
+    void TearDown() override { remove_temp_dir(dir); }
     // Loads text as a script; err receives what it printed.
     int load(const std::string& text)
     {
