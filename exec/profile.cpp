@@ -1,7 +1,6 @@
 // Where the interpreter stood in for native code: a profile of the interpreter runs keyed by
 // their start address, the misses list of entry points without a routine, the end-of-run
 // reports, and the merge of the misses into the list file the translator reads.
-#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -19,7 +18,7 @@ profile_slot profile_table[PROFILE_SLOTS];
 uint32_t profile_misses[PROFILE_MISSES_MAX];
 uint64_t profile_miss_count;
 
-enum { PROFILE_REPORT_LINES = 20, MISSES_LINE_BYTES = 64, MISSES_SPARE = 4096 };
+enum { PROFILE_REPORT_LINES = 20, MISSES_SPARE = 4096 };
 
 // Open addressing with linear probing; a run of 0 instructions finds or makes a slot but
 // leaves it free. When the table is full the run is not counted.
@@ -37,20 +36,30 @@ void profile_add_run(uint32_t start, uint64_t count)
     }
 }
 
-// Each dispatch slot is offered once: its bit stays set even when the list is full and the
-// address had to be dropped. Whether the slot holds a routine is not looked at.
+// Each dispatch slot is offered once: its bit stays set even when the list is full or the
+// address can be no entry, whose bytes never change while the slot's window shows them.
+// Whether the slot holds a routine is not looked at. Left out, so that a list that the
+// translator has taken in stops growing:
+// - an odd PC, which the dispatcher never hands to a routine;
+// - a PC of the bank window while it shows other bytes than the first bank's, whose routines
+//   the dispatcher withholds then;
+// - an address at which the translator makes no entry (profile_entry_possible).
 void profile_record_miss(uint32_t pc)
 {
-    native_routine* slot = exec_native_slot(pc);
-    if (slot == nullptr)
+    if ((pc & 1) != 0)
         return;
-    uint32_t bit = exec_slot_bit(slot);
+    uint32_t address = pc & 0xFFFFFFu;
+    int window = profile_code_window(address);
+    if (window < 0 || (window == 1 && !bus_bank_shows_first))
+        return;
+    uint32_t bit = exec_slot_bit(exec_native_slot(address));
     uint8_t mask = static_cast<uint8_t>(1u << (bit & 7));
     if (profile_miss_bitmap[bit >> 3] & mask)
         return;
     profile_miss_bitmap[bit >> 3] |= mask;
-    if (profile_miss_count < PROFILE_MISSES_MAX)
-        profile_misses[profile_miss_count++] = pc & 0xFFFFFEu;
+    if (profile_entry_possible(address, bus_peek16(address)) &&
+        profile_miss_count < PROFILE_MISSES_MAX)
+        profile_misses[profile_miss_count++] = address;
 }
 
 int profile_compare_u32(const void* a, const void* b)
@@ -151,28 +160,22 @@ static std::FILE* open_listed_file(const char* path, int* refused)
     return f;
 }
 
-// Each line (a longer one arrives in 63-character pieces) is parsed as a hexadecimal number,
-// with leading white space, a sign and a 0x prefix allowed; a line holding none is dropped, and
-// so is a number that does not fit in 32 bits (it is no address, and cutting it down would
-// make it one). A file that does not exist contributes nothing; one that is not a regular file
-// is refused with -1.
+static int append_address(void* context, uint32_t address)
+{
+    return miss_array_append(static_cast<miss_array*>(context), address);
+}
+
+// A file that does not exist contributes nothing; one that is not a regular file, or cannot
+// be read to its end, gives -1. Lines that are not addresses are reported and left out.
 static int read_misses_file(const char* path, miss_array* list)
 {
     int refused = 0;
     std::FILE* f = open_listed_file(path, &refused);
     if (f == nullptr)
         return refused ? -1 : 0;
-    char line[MISSES_LINE_BYTES];
-    int result = 0;
-    while (result == 0 && std::fgets(line, sizeof line, f) != nullptr) {
-        char* end = nullptr;
-        errno = 0;
-        unsigned long long value = std::strtoull(line, &end, 16);
-        if (end != line && errno == 0 && value <= 0xFFFFFFFFull)
-            result = miss_array_append(list, static_cast<uint32_t>(value));
-    }
+    int result = profile_read_misses(f, path, 0, append_address, list);
     std::fclose(f);
-    return result;
+    return result == 0 ? 0 : -1;
 }
 
 // The mode the new list takes: the old file's, or what a newly created file would get.
@@ -240,9 +243,21 @@ static long write_misses_file(const char* path, const miss_array* list)
     return ok ? static_cast<long>(lines) : -1;
 }
 
+// Sorts the list and leaves each value once.
+static void sort_unique(miss_array* list)
+{
+    std::qsort(list->values, list->count, sizeof *list->values, profile_compare_u32);
+    size_t kept = 0;
+    for (size_t i = 0; i < list->count; i++)
+        if (kept == 0 || list->values[i] != list->values[kept - 1])
+            list->values[kept++] = list->values[i];
+    list->count = kept;
+}
+
 // Returns 0, or -1 when the file cannot be written or is not a regular file. When memory for
 // the merge runs out the file is left untouched and -1 is returned too: a partial merge would
-// lose listed entries.
+// lose listed entries. The count of new entry points is that of the lines the old file did
+// not list.
 int profile_write_misses(const char* path)
 {
     miss_array list;
@@ -252,18 +267,20 @@ int profile_write_misses(const char* path)
     if (list.values == nullptr)
         return -1;
     int ok = read_misses_file(path, &list);
+    sort_unique(&list);
+    size_t listed = list.count;
     for (uint64_t i = 0; ok == 0 && i < profile_miss_count; i++)
         ok = miss_array_append(&list, profile_misses[i]);
     if (ok != 0) {
         std::free(list.values);
         return -1;
     }
-    std::qsort(list.values, list.count, sizeof *list.values, profile_compare_u32);
+    sort_unique(&list);
     long lines = write_misses_file(path, &list);
     std::free(list.values);
     if (lines < 0)
         return -1;
     std::fprintf(stderr, "[exec] %zu new entry points; %s now lists %zu\n",
-                 static_cast<size_t>(profile_miss_count), path, static_cast<size_t>(lines));
+                 static_cast<size_t>(lines) - listed, path, static_cast<size_t>(lines));
     return 0;
 }

@@ -92,6 +92,21 @@ static int host_scale_fits(int scale)
     return 0;
 }
 
+// A fullscreen window's own size and place are those of its whole display. SDL takes a desktop
+// fullscreen window to cover its display once asked, and draws for that size; under X the window
+// manager is what resizes the window, and where none runs the window keeps its own size, so that
+// size must already be the display's. False when SDL cannot tell the display's bounds; place is
+// then left as it was.
+static int host_display_bounds(int display, SDL_Rect* place)
+{
+    SDL_Rect bounds;
+    if (display < 0 || SDL_GetDisplayBounds(display, &bounds) != 0 || bounds.w <= 0 ||
+        bounds.h <= 0)
+        return 0;
+    *place = bounds;
+    return 1;
+}
+
 int host_init_sdl(const char* title, int scale, int fullscreen)
 {
     if (scale < 1 || scale > HOST_SCALE_MAX) {
@@ -115,13 +130,14 @@ int host_init_sdl(const char* title, int scale, int fullscreen)
     }
     host_fullscreen = fullscreen;
     host_scale = scale;
-    if (fullscreen)
-        host_window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 0, 0,
-                                       SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_RESIZABLE);
-    else
-        host_window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                       SCREEN_WIDTH * scale, SCREEN_HEIGHT * scale,
-                                       SDL_WINDOW_RESIZABLE);
+    SDL_Rect place = {SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, SCREEN_WIDTH * scale,
+                      SCREEN_HEIGHT * scale};
+    Uint32 flags = SDL_WINDOW_RESIZABLE;
+    if (fullscreen) {
+        host_display_bounds(0, &place);
+        flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    }
+    host_window = SDL_CreateWindow(title, place.x, place.y, place.w, place.h, flags);
     if (!host_window) {
         fprintf(stderr, "error: SDL_CreateWindow: %s\n", SDL_GetError());
         host_shutdown();
@@ -151,13 +167,21 @@ int host_init_sdl(const char* title, int scale, int fullscreen)
     return 0;
 }
 
-// F11: between the fullscreen picture and the --scale window. A window made fullscreen from the
-// start has no windowed size of its own, so the --scale size is given back on the way out.
+// F11: between the fullscreen picture and the --scale window. On the way in the window first
+// takes the display's place, as at a fullscreen start; on the way out it gets the --scale size,
+// which a window made fullscreen at start has never had.
 static void host_toggle_fullscreen(void)
 {
     host_fullscreen = !host_fullscreen;
-    SDL_SetWindowFullscreen(host_window, host_fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-    if (!host_fullscreen) {
+    if (host_fullscreen) {
+        SDL_Rect place;
+        if (host_display_bounds(SDL_GetWindowDisplayIndex(host_window), &place)) {
+            SDL_SetWindowSize(host_window, place.w, place.h);
+            SDL_SetWindowPosition(host_window, place.x, place.y);
+        }
+        SDL_SetWindowFullscreen(host_window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    } else {
+        SDL_SetWindowFullscreen(host_window, 0);
         SDL_SetWindowSize(host_window, SCREEN_WIDTH * host_scale, SCREEN_HEIGHT * host_scale);
         SDL_SetWindowPosition(host_window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
     }

@@ -152,3 +152,91 @@ unsigned char* rom_load_sprites(const char* rom_dir, const game_descriptor* game
     }
     return region;
 }
+
+// Sizes that the consumers of the system files read without being told the length.
+static const size_t SYSTEM_ROM_BYTES = 0x20000;
+static const size_t SYSTEM_FIX_BYTES = 0x20000;
+static const size_t SYSTEM_SOUND_BYTES = 0x20000;
+static const size_t ZOOM_TABLE_BYTES = 0x10000;
+
+int rom_load_set(const char* rom_dir, const char* bios_dir, const char* bios_file,
+                 const game_descriptor* game, rom_set* set)
+{
+    memset(set, 0, sizeof *set);
+    set->program = rom_load_program(rom_dir, game);
+    set->system = rom_read_file(bios_dir, bios_file, &set->system_size);
+    set->system_fix = rom_read_file(bios_dir, "vkfix.bin", &set->system_fix_size);
+    set->system_sound = rom_read_file(bios_dir, "vksnd.bin", &set->system_sound_size);
+    set->zoom = rom_read_file(bios_dir, "vkzoom.bin", &set->zoom_size);
+    set->sprites = rom_load_sprites(rom_dir, game);
+    set->fix = rom_read_file(rom_dir, game->fix_rom, &set->fix_size);
+    set->sound = rom_read_file(rom_dir, game->sound_rom, &set->sound_size);
+    if (!set->program || !set->system || !set->system_fix || !set->system_sound || !set->zoom ||
+        !set->sprites || !set->fix || !set->sound) {
+        fprintf(stderr, "error: missing ROM files; see docs/running.md for the expected set\n");
+        return -1;
+    }
+    if (set->system_size < SYSTEM_ROM_BYTES) {
+        fprintf(stderr, "error: %s is not a 128 KB system ROM\n", bios_file);
+        return -1;
+    }
+    // The fix decoder, the zoom copy and the sound processor read these files to a fixed
+    // length; a shorter file is refused here so that nothing is read past its end.
+    struct { const char* name; size_t size, need; } fixed[] = {
+        {"vkfix.bin", set->system_fix_size, SYSTEM_FIX_BYTES},
+        {"vksnd.bin", set->system_sound_size, SYSTEM_SOUND_BYTES},
+        {"vkzoom.bin", set->zoom_size, ZOOM_TABLE_BYTES},
+    };
+    for (const auto& f : fixed) {
+        if (f.size < f.need) {
+            fprintf(stderr, "error: %s is smaller than %zu bytes\n", f.name, f.need);
+            return -1;
+        }
+    }
+    rom_swap_bytes(set->system, SYSTEM_ROM_BYTES);
+    for (int i = 0; i < 8 && game->sample_roms[i]; i++) {
+        size_t size = 0;
+        unsigned char* data = rom_read_file(rom_dir, game->sample_roms[i], &size);
+        if (!data)
+            return -1;
+        set->samples[i] = data;
+        set->sample_sizes[i] = size;
+        set->sample_count = i + 1;
+    }
+    return 0;
+}
+
+void rom_free_set(rom_set* set)
+{
+    unsigned char* images[] = {set->program, set->system, set->system_fix, set->system_sound,
+                               set->zoom, set->sprites, set->fix, set->sound};
+    for (unsigned char* image : images)
+        free(image);
+    for (int i = 0; i < set->sample_count; i++)
+        free(const_cast<uint8_t*>(set->samples[i]));
+    memset(set, 0, sizeof *set);
+}
+
+// The bank window shows the region from 1 MB on in banks of 1 MB; a translation reads only the
+// first.
+static const uint64_t CODE_PROGRAM_BYTES = 0x200000;
+
+static uint64_t fnv1a_add(uint64_t hash, const unsigned char* bytes, uint64_t length)
+{
+    for (uint64_t i = 0; i < length; i++) {
+        hash ^= bytes[i];
+        hash *= 0x100000001B3ull;
+    }
+    return hash;
+}
+
+uint64_t rom_code_digest(const unsigned char* program, uint64_t program_size,
+                         const unsigned char* system)
+{
+    uint64_t hash = 0xCBF29CE484222325ull;
+    hash = fnv1a_add(hash, program,
+                     program_size < CODE_PROGRAM_BYTES ? program_size : CODE_PROGRAM_BYTES);
+    hash = fnv1a_add(hash, system, SYSTEM_ROM_BYTES);
+    // 0 stands for "nothing to check" in a descriptor.
+    return hash != 0 ? hash : 1;
+}

@@ -26,33 +26,6 @@ int64_t watchdog_deadline = 0;
 uint32_t framebuffer[SCREEN_WIDTH * SCREEN_HEIGHT];
 stereo_frame frame_samples[FRAME_SAMPLES_MAX];
 
-// Sizes that the consumers of the system files read without being told the length.
-static const size_t SYSTEM_ROM_BYTES = 0x20000;
-static const size_t SYSTEM_FIX_BYTES = 0x20000;
-static const size_t SYSTEM_SOUND_BYTES = 0x20000;
-static const size_t ZOOM_TABLE_BYTES = 0x10000;
-
-// The ROM set as start-up keeps it for the whole run.
-struct rom_set {
-    unsigned char* program;
-    unsigned char* system;
-    size_t system_size;
-    unsigned char* system_fix;
-    size_t system_fix_size;
-    unsigned char* system_sound;
-    size_t system_sound_size;
-    unsigned char* zoom;
-    size_t zoom_size;
-    unsigned char* sprites;
-    unsigned char* fix;
-    size_t fix_size;
-    unsigned char* sound;
-    size_t sound_size;
-    const uint8_t* samples[8];
-    size_t sample_sizes[8];
-    int sample_count;
-};
-
 static run_options options;
 static rom_set roms;
 static int screenshot_failed = 0;                // a screenshot could not be written
@@ -76,55 +49,6 @@ static void machine_reset(void)
     irq_pending = IRQ_RESET;
 }
 
-// Reads the eight images of the first group, every one of them before any is checked.
-static int load_rom_set(const game_descriptor* game)
-{
-    const char* rom = options.rom_path;
-    const char* bios = options.bios_path;
-    roms.program = rom_load_program(rom, game);
-    roms.system = rom_read_file(bios, options.bios_file, &roms.system_size);
-    roms.system_fix = rom_read_file(bios, "vkfix.bin", &roms.system_fix_size);
-    roms.system_sound = rom_read_file(bios, "vksnd.bin", &roms.system_sound_size);
-    roms.zoom = rom_read_file(bios, "vkzoom.bin", &roms.zoom_size);
-    roms.sprites = rom_load_sprites(rom, game);
-    roms.fix = rom_read_file(rom, game->fix_rom, &roms.fix_size);
-    roms.sound = rom_read_file(rom, game->sound_rom, &roms.sound_size);
-    if (!roms.program || !roms.system || !roms.system_fix || !roms.system_sound || !roms.zoom ||
-        !roms.sprites || !roms.fix || !roms.sound) {
-        fprintf(stderr, "error: missing ROM files; see docs/running.md for the expected set\n");
-        return -1;
-    }
-    if (roms.system_size < SYSTEM_ROM_BYTES) {
-        fprintf(stderr, "error: %s is not a 128 KB system ROM\n", options.bios_file);
-        return -1;
-    }
-    // The fix decoder, the zoom copy and the sound processor read these files to a fixed
-    // length; a shorter file is refused here so that nothing is read past its end.
-    struct { const char* name; size_t size, need; } fixed[] = {
-        {"vkfix.bin", roms.system_fix_size, SYSTEM_FIX_BYTES},
-        {"vksnd.bin", roms.system_sound_size, SYSTEM_SOUND_BYTES},
-        {"vkzoom.bin", roms.zoom_size, ZOOM_TABLE_BYTES},
-    };
-    for (const auto& f : fixed) {
-        if (f.size < f.need) {
-            fprintf(stderr, "error: %s is smaller than %zu bytes\n", f.name, f.need);
-            return -1;
-        }
-    }
-    rom_swap_bytes(roms.system, SYSTEM_ROM_BYTES);
-    roms.sample_count = 0;
-    for (int i = 0; i < 8 && game->sample_roms[i]; i++) {
-        size_t size = 0;
-        unsigned char* data = rom_read_file(rom, game->sample_roms[i], &size);
-        if (!data)
-            return -1;
-        roms.samples[i] = data;
-        roms.sample_sizes[i] = size;
-        roms.sample_count = i + 1;
-    }
-    return 0;
-}
-
 // Everything between the command line and the first machine reset. Returns an exit status, or
 // -1 when start-up succeeded.
 static int start_up(int argc, char** argv, const game_descriptor* game,
@@ -137,8 +61,16 @@ static int start_up(int argc, char** argv, const game_descriptor* game,
         return 2;
     if (options.input_path && script_load(options.input_path) != 0)
         return 1;
-    if (load_rom_set(game) != 0)
+    if (rom_load_set(options.rom_path, options.bios_path, options.bios_file, game, &roms) != 0)
         return 1;
+    // A program translated from other ROMs would run its routines over bytes they were not
+    // made from: the whole program then runs in the interpreter.
+    int other_set = entry_count != 0 && game->code_digest != 0 &&
+                    game->code_digest != rom_code_digest(roms.program, game->program_size,
+                                                         roms.system);
+    if (other_set)
+        fprintf(stderr, "warning: this ROM set is not the one the program was translated from; "
+                        "everything runs in the interpreter\n");
 
     bus_config config;
     config.prom = roms.program;
@@ -163,7 +95,7 @@ static int start_up(int argc, char** argv, const game_descriptor* game,
     if (audio_init(roms.sound, roms.sound_size, roms.system_sound, roms.samples,
                    roms.sample_sizes, roms.sample_count) != 0)
         return 1;
-    int interp_only = options.interp || entry_count == 0;
+    int interp_only = options.interp || entry_count == 0 || other_set;
     exec_init(entries, entry_count, interp_only);
     verify_set_enabled(options.verify);
     int opened = host_open(game->title, options.scale, options.fullscreen, options.headless,

@@ -19,4 +19,5 @@ const game_descriptor built_in_game = {
     "qd-m1.bin",
     {"qd-v1.bin", "qd-v2.bin"},
     2,
+    0, // no translated routines to check the ROM set against
 };

@@ -20,4 +20,5 @@ const game_descriptor built_in_game = {
     "tsr-m1.bin",
     {"tsr-v1.bin", "tsr-v2.bin"},
     0,
+    0, // no translated routines to check the ROM set against
 };

@@ -7,7 +7,8 @@ set(EXEC_SOURCES
   ${EXEC_ROOT}/exec/services.cpp
   ${EXEC_ROOT}/exec/interp_bridge.cpp
   ${EXEC_ROOT}/exec/verify.cpp
-  ${EXEC_ROOT}/exec/profile.cpp)
+  ${EXEC_ROOT}/exec/profile.cpp
+  ${EXEC_ROOT}/exec/misses_list.cpp)
 set(EXEC_BUS_FAKES
   ${EXEC_ROOT}/tests/exec/fake_bus.cpp
   ${EXEC_ROOT}/tests/exec/fake_devices.cpp)

@@ -166,15 +166,16 @@ TEST_F(ExecMixedMode, PcsThatMayNotRunNativelyDoNotHandBack)
         uint32_t target;
         uint32_t bank_offset;
         int hands_back;
+        int listed; // offered to the misses list
     } cases[] = {
-        {0x003000, 0, 1},
-        {0x003001, 0, 0},        // odd
-        {0x01003000, 0, 0},      // high bits
-        {0x2066C6, 0x100000, 0}, // bank window, other bank
-        {0x2066C6, 0, 1},
-        {0x2F4508, 0x100000, 0}, // anywhere in the window
-        {0x2F4508, 0, 1},
-        {0x003002, 0, 0},        // no routine
+        {0x003000, 0, 1, 0},
+        {0x003001, 0, 0, 0},        // odd
+        {0x01003000, 0, 0, 1},      // high bits
+        {0x2066C6, 0x100000, 0, 0}, // bank window, other bank
+        {0x2066C6, 0, 1, 0},
+        {0x2F4508, 0x100000, 0, 0}, // anywhere in the window
+        {0x2F4508, 0, 1, 0},
+        {0x003002, 0, 0, 1},        // no routine
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.target);
@@ -191,11 +192,12 @@ TEST_F(ExecMixedMode, PcsThatMayNotRunNativelyDoNotHandBack)
         if (!c.hands_back) {
             EXPECT_EQ(script_trace[1], c.target);
         }
-        // The jump target is offered to the misses list when it is not handed back, and an
-        // odd one as the even address below.
+        // A jump target that is not handed back is listed as its 24-bit address, unless no
+        // routine could ever be handed it: an odd PC, or the bank window while another bank
+        // shows.
         std::vector<uint32_t> expect{0x1000};
-        if (!c.hands_back)
-            expect.push_back(c.target & 0xFFFFFE);
+        if (c.listed)
+            expect.push_back(c.target & 0xFFFFFF);
         EXPECT_EQ(misses(), expect);
     }
 }

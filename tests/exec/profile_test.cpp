@@ -61,10 +61,11 @@ std::vector<uint32_t> misses(void)
 TEST_F(ExecProfile, MissesAreRecordedOncePerSlotEvenAndNeverForRam)
 {
     for (uint32_t pc : {0x001001u, 0x001000u, 0x100000u, 0x2066C6u, 0x01C20400u, 0xC00400u,
-                        0x3C0000u, 0xE00000u})
+                        0x3C0000u, 0xE00000u, 0x001000u, 0x01001000u})
         profile_record_miss(pc);
-    // 0xC20400 and 0xC00400 share a system-ROM slot; its first address is the one listed.
-    EXPECT_EQ(misses(), (std::vector<uint32_t>{0x001000, 0x2066C6, 0xC20400}));
+    // An odd PC is no entry; 0xC20400 is a mirror of the system ROM, whose routines hold the
+    // first copy's addresses; bits 24 to 31 do not matter.
+    EXPECT_EQ(misses(), (std::vector<uint32_t>{0x001000, 0x2066C6, 0xC00400}));
     EXPECT_EQ(profile_miss_bitmap[0x800 >> 3], 1u << (0x800 & 7));
     EXPECT_NE(profile_miss_bitmap[(0x100000 + 0x200) >> 3] & (1u << ((0x100000 + 0x200) & 7)), 0);
 }
@@ -72,10 +73,10 @@ TEST_F(ExecProfile, MissesAreRecordedOncePerSlotEvenAndNeverForRam)
 TEST_F(ExecProfile, TheMissesListHoldsAtMost65536AndDropsTheRest)
 {
     for (uint32_t i = 0; i < PROFILE_MISSES_MAX + 1; i++)
-        profile_record_miss(2 * i);
+        profile_record_miss(0x1000 + 2 * i);
     EXPECT_EQ(profile_miss_count, 65536u);
-    EXPECT_EQ(profile_misses[65535], 2u * 65535);
-    profile_record_miss(2 * 65536); // seen, dropped, never offered again
+    EXPECT_EQ(profile_misses[65535], 0x1000u + 2 * 65535);
+    profile_record_miss(0x1000 + 2 * 65536); // seen, dropped, never offered again
     EXPECT_EQ(profile_miss_count, 65536u);
 }
 
@@ -114,7 +115,7 @@ TEST_F(ExecProfile, CompareOrdersUnsignedValues)
     EXPECT_EQ(profile_compare_u32(&a, &a), 0);
 }
 
-TEST_F(ExecProfile, MergeKeepsListedLinesDropsCommentsAndRewritesHex)
+TEST_F(ExecProfile, MergeKeepsListedLinesWarnsOfOthersAndRewritesHex)
 {
     write_file("# entry points\n"
                "00FEF8\n"
@@ -128,22 +129,169 @@ TEST_F(ExecProfile, MergeKeepsListedLinesDropsCommentsAndRewritesHex)
     profile_record_miss(0x000122);
     profile_record_miss(0xC00400);
     int result = -2;
-    EXPECT_EQ(merge(&result), "[exec] 3 new entry points; " + path + " now lists 6\n");
+    // New entry points are the lines the file did not list: 00FEF8 was listed.
+    EXPECT_EQ(merge(&result), "warning: " + path + ":1: not an address: # entry points\n"
+                              "warning: " + path + ":5: not an address:   0x000400 trailing words\n"
+                              "warning: " + path + ":7: not an address: zz\n"
+                              "[exec] 2 new entry points; " + path + " now lists 5\n");
     EXPECT_EQ(result, 0);
-    EXPECT_EQ(read_file(), "000122\n000400\n00FEF8\n1A2B3C\nC00400\n1000000\n");
+    EXPECT_EQ(read_file(), "000122\n00FEF8\n1A2B3C\nC00400\n1000000\n");
 }
 
-TEST_F(ExecProfile, LongLinesArriveInPiecesAndAMissingFileContributesNothing)
+TEST_F(ExecProfile, LongLinesAreReadWholeAndAMissingFileContributesNothing)
 {
     std::remove(path.c_str());
     profile_record_miss(0x000500);
     int result = -2;
     EXPECT_EQ(merge(&result), "[exec] 1 new entry points; " + path + " now lists 1\n");
     EXPECT_EQ(read_file(), "000500\n");
-    // 63 characters make one piece; the rest of the line is parsed as a line of its own.
-    write_file(std::string(62, ' ') + "1" + "ABC\n");
+    // The same run merged again adds nothing.
+    EXPECT_EQ(merge(&result), "[exec] 0 new entry points; " + path + " now lists 1\n");
+    // Lines of 306 characters: one address after 300 zeros, and one that is none (no piece of
+    // it may become an address of its own).
+    std::string junk = std::string(300, 'q') + "000000";
+    write_file(std::string(62, ' ') + "1" + "ABC\n" + std::string(300, '0') + "C00300\n" +
+               junk + "\n");
+    EXPECT_EQ(merge(&result), "warning: " + path + ":3: not an address: " + junk + "\n"
+                              "[exec] 1 new entry points; " + path + " now lists 3\n");
+    EXPECT_EQ(read_file(), "000500\n001ABC\nC00300\n");
+}
+
+// The one reader of misses lists, as the merge (lenient) and the translator (strict) use it.
+struct read_result {
+    int status;
+    std::vector<uint32_t> addresses;
+    std::string messages;
+};
+
+int collect(void* context, uint32_t address)
+{
+    static_cast<std::vector<uint32_t>*>(context)->push_back(address);
+    return 0;
+}
+
+read_result read_list(const std::string& text, int strict)
+{
+    read_result r;
+    std::FILE* f = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
+    testing::internal::CaptureStderr();
+    r.status = profile_read_misses(f, "L", strict, collect, &r.addresses);
+    r.messages = testing::internal::GetCapturedStderr();
+    std::fclose(f);
+    return r;
+}
+
+TEST(MissesListReader, OneRuleForEveryLine)
+{
+    const struct {
+        const char* what;
+        std::string text;
+        std::vector<uint32_t> addresses; // of every valid line
+        const char* bad;                 // the first line that is no address, as shown, or null
+        int bad_line;
+    } cases[] = {
+        {"plain and upper-case", "C00300\n00fef8\n", {0xC00300, 0x00FEF8}, nullptr, 0},
+        {"a byte-order mark before the first", "\xEF\xBB\xBF" "C00300\n000400\n",
+         {0xC00300, 0x400}, nullptr, 0},
+        {"a byte-order mark later is text", "C00300\n\xEF\xBB\xBF" "000400\n", {0xC00300},
+         "\xEF\xBB\xBF" "000400", 2},
+        {"white space, prefixes and CRLF", " \t0x400 \r\n0XABC\r\n\t\r\n   \n12", {0x400, 0xABC, 0x12},
+         nullptr, 0},
+        {"many leading zeros", std::string(40, '0') + "FFFFFFFF\n", {0xFFFFFFFF}, nullptr, 0},
+        {"above 24 bits", "1000000\n", {0x1000000}, nullptr, 0},
+        {"past 32 bits", "100000000\n5\n", {5}, "100000000", 1},
+        {"a sign", "-5\n", {}, "-5", 1},
+        {"a plus sign", "+0x700\n", {}, "+0x700", 1},
+        {"two numbers", "C00300 C00302\n", {}, "C00300 C00302", 1},
+        {"text after the number", "\n400 entry\n", {}, "400 entry", 2},
+        {"a prefix alone", "0x\n", {}, "0x", 1},
+        {"a comment", "# list\r\n500\n", {0x500}, "# list", 1},
+        {"a NUL inside", std::string("5\0" "6\n", 4), {}, nullptr, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        read_result lenient = read_list(c.text, 0);
+        read_result strict = read_list(c.text, 1);
+        EXPECT_EQ(lenient.status, 0);
+        EXPECT_EQ(lenient.addresses, c.addresses);
+        if (c.bad_line == 0) {
+            EXPECT_EQ(lenient.messages, "");
+            EXPECT_EQ(strict.status, 0);
+            EXPECT_EQ(strict.addresses, c.addresses);
+            EXPECT_EQ(strict.messages, "");
+            continue;
+        }
+        std::string where = "L:" + std::to_string(c.bad_line) + ": not an address: ";
+        if (c.bad != nullptr) {
+            EXPECT_EQ(lenient.messages.substr(0, lenient.messages.find('\n') + 1),
+                      "warning: " + where + c.bad + "\n");
+            EXPECT_EQ(strict.messages, "error: " + where + c.bad + "\n");
+        } else {
+            EXPECT_EQ(lenient.messages.rfind("warning: " + where, 0), 0u) << lenient.messages;
+            EXPECT_EQ(strict.messages.rfind("error: " + where, 0), 0u) << strict.messages;
+        }
+        // Strict reading stops at the line: only the addresses before it arrive.
+        EXPECT_EQ(strict.status, -1);
+        EXPECT_LE(strict.addresses.size(), c.addresses.size());
+    }
+}
+
+TEST_F(ExecProfile, AByteOrderMarkDropsNoEntry)
+{
+    write_file("\xEF\xBB\xBF" "000400\r\n000500\r\n");
+    profile_record_miss(0x000600);
+    int result = -2;
     EXPECT_EQ(merge(&result), "[exec] 1 new entry points; " + path + " now lists 3\n");
-    EXPECT_EQ(read_file(), "000001\n000500\n000ABC\n");
+    EXPECT_EQ(read_file(), "000400\n000500\n000600\n");
+}
+
+// Where a routine can ever be entered, as the translator decides it; the runtime lists nothing
+// else.
+TEST_F(ExecProfile, OnlyAddressesThatCanBeEntriesAreRecorded)
+{
+    const struct {
+        uint32_t pc;
+        std::vector<uint16_t> words;
+        int listed;
+        const char* what;
+    } cases[] = {
+        {0x000080, {0x4E71}, 1, "the program ROM's first code address"},
+        {0x00007E, {0x4E71}, 0, "page 0's vectors"},
+        {0x0FFFFE, {0x4E71}, 1, "a one-word instruction at the window's end"},
+        {0x0FFFFA, {0x203C, 0, 0}, 1, "move.l #imm,d0 ending at the window's end"},
+        {0x0FFFFC, {0x203C, 0}, 0, "move.l #imm,d0 running off the window"},
+        {0x2FFFFC, {0x203C, 0}, 0, "running off the bank window"},
+        {0x2FFFFE, {0x4E75}, 1, "rts at the bank window's end"},
+        {0xC1FFFC, {0x203C, 0}, 0, "running off the system ROM"},
+        {0xC1FFFE, {0x4E73}, 1, "rte at the system ROM's end"},
+        {0x001000, {0x4E72, 0x2000}, 0, "stop"},
+        {0x001010, {0x4E70}, 0, "reset"},
+        {0x001020, {0x4E76}, 0, "trapv"},
+        {0x001030, {0x4E77}, 0, "rtr"},
+        {0x001040, {0x4AFC}, 1, "illegal, which a routine raises"},
+        {0x001050, {0xFFFF}, 1, "a line-1111 word"},
+        {0x001060, {0x4E40}, 1, "trap #0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ExecTest::SetUp(); // memory, misses and their bitmap cleared
+        fake_mem_write_words(c.pc, c.words);
+        profile_record_miss(c.pc);
+        EXPECT_EQ(misses(), c.listed ? std::vector<uint32_t>{c.pc} : std::vector<uint32_t>{});
+        EXPECT_EQ(profile_entry_possible(c.pc, c.words[0]), c.listed);
+    }
+}
+
+TEST_F(ExecProfile, TheBankWindowIsRecordedOnlyWhileItShowsTheFirstBank)
+{
+    bus_bank_shows_first = 0;
+    profile_record_miss(0x2066C6);
+    profile_record_miss(0x001001); // odd: no entry, and its even neighbour stays unseen
+    EXPECT_EQ(misses(), std::vector<uint32_t>{});
+    bus_bank_shows_first = 1;
+    profile_record_miss(0x2066C6);
+    profile_record_miss(0x001000);
+    EXPECT_EQ(misses(), (std::vector<uint32_t>{0x2066C6, 0x001000}));
 }
 
 TEST_F(ExecProfile, UnwritableFileReturnsMinusOneSilently)
@@ -239,10 +387,11 @@ TEST_F(ExecProfile, MergeGrowsPastItsFirstRoomAndRunsOutOfNothing)
         text += line;
     }
     write_file(text);
+    fake_mem_write_words(0x0FFFFE, {0x4E71}); // a one-word instruction at the window's end
     for (uint32_t pc : {0x000100u, 0x020000u, 0x0FFFFEu})
         profile_record_miss(pc);
     int result = -2;
-    EXPECT_EQ(merge(&result), "[exec] 3 new entry points; " + path + " now lists 10002\n");
+    EXPECT_EQ(merge(&result), "[exec] 2 new entry points; " + path + " now lists 10002\n");
     EXPECT_EQ(result, 0);
     std::string out = read_file();
     ASSERT_EQ(out.size(), 10002u * 7);
@@ -325,7 +474,7 @@ TEST_F(ExecProfile, OnlyARegularFileIsMergedInto)
     rmdir(folder.c_str());
 }
 
-TEST_F(ExecProfile, ListedNumbersPast32BitsAreNotAddresses)
+TEST_F(ExecProfile, ListedNumbersPast32BitsAndSignsAreNotAddresses)
 {
     write_file("100000000\n"          // 2^32: would become 0 if cut to 32 bits
                "FFFFFFFF\n"           // the largest that fits
@@ -334,8 +483,13 @@ TEST_F(ExecProfile, ListedNumbersPast32BitsAreNotAddresses)
                "+0x000700\n");
     profile_record_miss(0x000600);
     int result = -2;
-    EXPECT_EQ(merge(&result), "[exec] 1 new entry points; " + path + " now lists 3\n");
-    EXPECT_EQ(read_file(), "000600\n000700\nFFFFFFFF\n");
+    std::string w = "warning: " + path + ":";
+    EXPECT_EQ(merge(&result), w + "1: not an address: 100000000\n" + w +
+                                  "3: not an address: 10000000000000500\n" + w +
+                                  "4: not an address: -1\n" + w +
+                                  "5: not an address: +0x000700\n"
+                                  "[exec] 1 new entry points; " + path + " now lists 2\n");
+    EXPECT_EQ(read_file(), "000600\nFFFFFFFF\n");
 }
 
 } // namespace

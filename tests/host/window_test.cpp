@@ -550,7 +550,7 @@ TEST(HostWindowXvfb, WindowedRunUnderAVirtualXServer)
                                  HOST_X11_TESTS " 2>&1",
                                  &status);
     EXPECT_EQ(status, 0) << out;
-    EXPECT_NE(out.find("[  PASSED  ] 4 tests."), std::string::npos) << out;
+    EXPECT_NE(out.find("[  PASSED  ] 6 tests."), std::string::npos) << out;
 }
 
 } // namespace

@@ -38,9 +38,9 @@ protected:
             XCloseDisplay(display);
     }
 
-    void open()
+    void open(int fullscreen = 0)
     {
-        ASSERT_EQ(host_open("Tessaroc Gatewardens", 2, 0, 0, nullptr), 0);
+        ASSERT_EQ(host_open("Tessaroc Gatewardens", 2, fullscreen, 0, nullptr), 0);
         SDL_SysWMinfo info;
         SDL_VERSION(&info.version);
         ASSERT_TRUE(SDL_GetWindowWMInfo(host_window, &info));
@@ -96,6 +96,51 @@ protected:
                 frame[y * SCREEN_WIDTH + x] =
                     x < 160 ? (y < 112 ? 0xFFFF0000u : 0xFFFFFF00u) : (y < 112 ? 0xFF00FF00u : 0xFF0000FFu);
         return frame;
+    }
+
+    // Presents frames until the X window has the given size, at most 100 frames.
+    bool present_until_size(const uint32_t* frame, int w, int h)
+    {
+        XWindowAttributes attr = {};
+        for (int i = 0; i < 100; i++) {
+            input_state in = {};
+            if (host_output_frame(frame, &in) != 1)
+                return false;
+            XSync(display, False);
+            if (XGetWindowAttributes(display, window, &attr) && attr.width == w &&
+                attr.height == h)
+                return true;
+        }
+        ADD_FAILURE() << "the window stayed " << attr.width << "x" << attr.height << ", not "
+                      << w << "x" << h;
+        return false;
+    }
+
+    // The quartered picture over the whole 1280 x 1024 screen: 1280 x 960 at y = 32, with a
+    // black band above and below it.
+    void expect_letterboxed_on_the_screen(const uint32_t* frame)
+    {
+        ASSERT_EQ(DisplayWidth(display, DefaultScreen(display)), 1280);
+        ASSERT_EQ(DisplayHeight(display, DefaultScreen(display)), 1024);
+        ASSERT_TRUE(present_until_size(frame, 1280, 1024));
+        XWindowAttributes attr = {};
+        ASSERT_TRUE(XGetWindowAttributes(display, window, &attr));
+        Window child;
+        int x = -1, y = -1;
+        XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child);
+        EXPECT_EQ(x, 0);
+        EXPECT_EQ(y, 0);
+        input_state in = {};
+        ASSERT_EQ(host_output_frame(frame, &in), 1);
+        XSync(display, False);
+        struct { int x, y; uint32_t want; } points[] = {
+            {640, 10, 0x000000u},   {640, 30, 0x000000u},   {4, 34, 0xFF0000u},
+            {1275, 34, 0x00FF00u},  {4, 989, 0xFFFF00u},    {1275, 989, 0x0000FFu},
+            {640, 994, 0x000000u},  {640, 1015, 0x000000u}, {636, 510, 0xFF0000u},
+            {643, 515, 0x0000FFu},
+        };
+        for (const auto& p : points)
+            EXPECT_EQ(window_pixel(p.x, p.y), p.want) << "at " << p.x << "," << p.y;
     }
 
     Display* display = nullptr;
@@ -203,6 +248,40 @@ TEST_F(HostWindowX11, FullscreenPlacementLetterboxesTo4By3)
     EXPECT_EQ(window_pixel(668, 390), 0x000000u);
     EXPECT_EQ(window_pixel(790, 200), 0x000000u);
     host_fullscreen = 0;
+}
+
+// With no window manager to resize it, a window asked to be fullscreen keeps the size it was
+// made with, while SDL draws for the whole display: the window must already cover the display,
+// whether it starts fullscreen or F11 makes it so, and the picture shows whole, letterboxed.
+TEST_F(HostWindowX11, FullscreenAtStartCoversTheScreenWithTheWholePicture)
+{
+    open(1);
+    auto frame = quartered_frame();
+    expect_letterboxed_on_the_screen(frame.data());
+}
+
+TEST_F(HostWindowX11, F11CoversTheScreenAndGivesTheScaleWindowBack)
+{
+    open();
+    auto frame = quartered_frame();
+    for (int round = 0; round < 2; round++) {
+        SCOPED_TRACE(round);
+        send_key(XK_F11, true);
+        send_key(XK_F11, false);
+        expect_letterboxed_on_the_screen(frame.data());
+        EXPECT_EQ(host_fullscreen, 1);
+        send_key(XK_F11, true);
+        send_key(XK_F11, false);
+        ASSERT_TRUE(present_until_size(frame.data(), 640, 448));
+        EXPECT_EQ(host_fullscreen, 0);
+        input_state in = {};
+        ASSERT_EQ(host_output_frame(frame.data(), &in), 1);
+        XSync(display, False);
+        EXPECT_EQ(window_pixel(2, 2), 0xFF0000u); // stretched over the whole window again
+        EXPECT_EQ(window_pixel(637, 2), 0x00FF00u);
+        EXPECT_EQ(window_pixel(2, 445), 0xFFFF00u);
+        EXPECT_EQ(window_pixel(637, 445), 0x0000FFu);
+    }
 }
 
 // The demo program in a window of its own: it opens with the game's title and runs until Escape,

@@ -18,4 +18,5 @@ const game_descriptor built_in_game = {
     "it-m1.bin",
     {"it-v1.bin"},
     0,
+    0, // no translated routines to check the ROM set against
 };

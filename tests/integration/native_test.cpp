@@ -197,24 +197,22 @@ TEST(IntegrationNative, MissesListNamesTheTakeOverPoints)
     EXPECT_TRUE(has(0xC00100)) << "entered with bits 24-31 set: the interpreter took over";
     EXPECT_FALSE(has(0xC00110)) << "a translated entry is no miss";
     EXPECT_FALSE(has(0xC00142)) << "a translated return address is no miss";
-    EXPECT_TRUE(has(0x200010)) << "withheld while bank 1 is selected";
+    EXPECT_FALSE(has(0x200010)) << "withheld while bank 1 is selected: no entry then";
     for (unsigned long l : lines)
-        EXPECT_TRUE((l >= 0xC00000 && l < 0xC20000) || l == 0x200010)
-            << std::hex << l;
+        EXPECT_TRUE(l >= 0xC00000 && l < 0xC20000) << std::hex << l;
     EXPECT_EQ(integ_count_lines(r.stderr_text, "[exec] " + std::to_string(lines.size()) +
                                                    " new entry points; " + list + " now lists " +
                                                    std::to_string(lines.size())),
               1)
         << r.stderr_text;
 
-    // The same run again merges into the same list.
+    // The same run again merges into the same list and adds nothing to it.
     run_result again = run_native(dir, "again", {"--dump-misses", list});
     ASSERT_EQ(again.status, 0) << again.stderr_text;
     std::string text2;
     ASSERT_EQ(integ_read_file(list, &text2), 0);
     EXPECT_EQ(text2, text);
-    EXPECT_EQ(integ_count_lines(again.stderr_text, "[exec] " + std::to_string(lines.size()) +
-                                                       " new entry points; " + list +
+    EXPECT_EQ(integ_count_lines(again.stderr_text, "[exec] 0 new entry points; " + list +
                                                        " now lists " +
                                                        std::to_string(lines.size())),
               1)

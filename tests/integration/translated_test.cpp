@@ -149,4 +149,71 @@ TEST(IntegrationTranslated, CodeLongerThanARoutineIsCutIntoRoutinesThatLeaveToEa
     }
 }
 
+// The misses loop ends: a program that sleeps in STOP (programs/irq.s), translated with the
+// list its runs make (programs/irq.misses), reports no uncovered entry point and adds nothing
+// to the list, and the list translates to the program that ran. STOP itself and code reached
+// only through it are no misses: the translator makes no entry there.
+TEST(IntegrationTranslated, TheMissesLoopEndsAtAStop)
+{
+    std::string dir = integ_out_dir();
+    std::string list = dir + "/irq.misses";
+    std::string kept;
+    ASSERT_EQ(integ_read_file(INTEG_SOURCE "/programs/irq.misses", &kept), 0);
+    ASSERT_EQ(integ_write_file(list, kept), 0);
+    for (int round = 0; round < 2; round++) {
+        SCOPED_TRACE(round);
+        run_result r = integ_run_game("integ_native_irq", "irq",
+                                      {"--headless", "--frames", "60", "--dump-misses", list});
+        ASSERT_EQ(r.status, 0) << r.stderr_text;
+        EXPECT_EQ(integ_count_lines(r.stderr_text, "native), 0 uncovered entry points"), 1)
+            << r.stderr_text;
+        EXPECT_EQ(integ_count_lines(r.stderr_text, "[exec] 0 new entry points; " + list +
+                                                       " now lists 2"),
+                  1)
+            << r.stderr_text;
+        std::string now;
+        ASSERT_EQ(integ_read_file(list, &now), 0);
+        EXPECT_EQ(now, kept);
+    }
+    run_result t = integ_run_command({std::string(INTEG_DIR) + "/integ_translate", "--rom-path",
+                                      integ_roms("irq"), "--misses", list, "--out",
+                                      dir + "/program"});
+    ASSERT_EQ(t.status, 0) << t.stderr_text;
+    std::string made, built;
+    ASSERT_EQ(integ_read_file(dir + "/program/entry_table.cpp", &made), 0);
+    ASSERT_EQ(integ_read_file(std::string(INTEG_DIR) + "/integ_native_irq_program/entry_table.cpp",
+                              &built),
+              0);
+    EXPECT_TRUE(made == built) << "the list changed the translation";
+}
+
+// A program run with a ROM set it was not translated from says so once and runs in the
+// interpreter, with the interpreter's result; with its own set it says nothing and runs
+// natively.
+TEST(IntegrationTranslated, AnotherRomSetRunsInTheInterpreter)
+{
+    const std::string warning = "warning: this ROM set is not the one the program was translated "
+                                "from; everything runs in the interpreter";
+    shot_run other = integ_run_shot_game("integ_native_irq", "boot", 30);
+    shot_run interp = integ_run_shot_game("integ_quillon", "boot", 30);
+    shot_run own = integ_run_shot_game("integ_native_boot", "boot", 30);
+    for (const shot_run* s : {&other, &interp, &own}) {
+        ASSERT_EQ(s->run.status, 0) << s->run.stderr_text;
+        ASSERT_EQ(s->shot_status, 0);
+    }
+    EXPECT_EQ(integ_count_lines(other.run.stderr_text, warning), 1) << other.run.stderr_text;
+    EXPECT_EQ(integ_count_lines(other.run.stderr_text, "warning"), 1) << other.run.stderr_text;
+    EXPECT_EQ(integ_count_lines(other.run.stderr_text, " recompiled entry points, interpreter only"),
+              1)
+        << other.run.stderr_text;
+    EXPECT_EQ(integ_count_lines(other.run.stderr_text, "[exec] native blocks 0, "), 1)
+        << other.run.stderr_text;
+    EXPECT_TRUE(other.shot.pixels == interp.shot.pixels) << "not the interpreter's picture";
+
+    EXPECT_EQ(integ_count_lines(own.run.stderr_text, "warning"), 0) << own.run.stderr_text;
+    EXPECT_EQ(integ_count_lines(own.run.stderr_text, "interpreter only"), 0) << own.run.stderr_text;
+    EXPECT_GT(native_instructions(own.run.stderr_text), 0u) << own.run.stderr_text;
+    EXPECT_TRUE(own.shot.pixels == interp.shot.pixels);
+}
+
 } // namespace

@@ -294,6 +294,40 @@ TEST_F(RomTest, MissingEvenFileReportsBothFilesOfThePair)
     EXPECT_EQ(err, "error: cannot open " + dir + "/c1.bin\n");
 }
 
+// The digest covers the bytes a translation reads as code and nothing else: the program ROM
+// region's first 2 MB (all of a smaller one) and the system ROM's first 128 KB.
+TEST(RomDigestTest, CoversTheCodeWindowsOnly)
+{
+    std::vector<unsigned char> program = pattern_bytes(0x300000, 1);
+    std::vector<unsigned char> system = pattern_bytes(0x30000, 2);
+    const uint64_t base = rom_code_digest(program.data(), program.size(), system.data());
+    EXPECT_NE(base, 0u);
+    const struct {
+        bool in_program;
+        size_t offset;
+        bool changes;
+    } cases[] = {
+        {true, 0, true},         {true, 0xFFFFF, true},    {true, 0x100000, true},
+        {true, 0x1FFFFF, true},  {true, 0x200000, false},  {true, 0x2FFFFF, false},
+        {false, 0, true},        {false, 0x1FFFF, true},   {false, 0x20000, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.offset);
+        std::vector<unsigned char>& image = c.in_program ? program : system;
+        image[c.offset] ^= 0x40;
+        uint64_t d = rom_code_digest(program.data(), program.size(), system.data());
+        image[c.offset] ^= 0x40;
+        EXPECT_EQ(d != base, c.changes);
+    }
+    // A smaller region is read whole, and only up to its size.
+    std::vector<unsigned char> small(program.begin(), program.begin() + 0x10000);
+    uint64_t a = rom_code_digest(small.data(), small.size(), system.data());
+    EXPECT_NE(a, base);
+    EXPECT_EQ(rom_code_digest(program.data(), 0x10000, system.data()), a);
+    small[0xFFFF] ^= 1;
+    EXPECT_NE(rom_code_digest(small.data(), small.size(), system.data()), a);
+}
+
 TEST(RomSwapTest, SwapsWordsAndLeavesATrailingByte)
 {
     struct { std::vector<unsigned char> in, out; } cases[] = {

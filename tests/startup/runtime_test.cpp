@@ -207,7 +207,7 @@ const game_descriptor test_game = {
     {{"p1.bin", 0, 0, 0x10000, 1}},
     0x100,
     {{"c1.bin", "c2.bin"}},
-    "s1.bin", "m1.bin", {"v1.bin", "v2.bin"}, 2,
+    "s1.bin", "m1.bin", {"v1.bin", "v2.bin"}, 2, 0,
 };
 
 class RuntimeTest : public testing::Test {
@@ -249,7 +249,7 @@ protected:
         // again here, the previous call's images are no leak of the code under test.
         __lsan_disable();
 #endif
-        int status = runtime_main((int)argv.size(), argv.data(), &test_game, rows, entries);
+        int status = runtime_main((int)argv.size(), argv.data(), game, rows, entries);
 #if defined(__SANITIZE_ADDRESS__)
         __lsan_enable();
 #endif
@@ -258,6 +258,7 @@ protected:
     }
     temp_dir tmp;
     std::string dir, err;
+    const game_descriptor* game = &test_game;
 };
 
 const std::vector<std::string> machine_reset_calls = {
@@ -306,6 +307,44 @@ TEST_F(RuntimeTest, BannerAndInterpreterOnlyFlag)
     ASSERT_EQ(run({"--frames", "0", "--interp"}, 5), 0);
     EXPECT_EQ(err, "[quillon] testgame: 5 recompiled entry points, interpreter only\n");
     EXPECT_EQ(fake::exec_interp_only, 1);
+}
+
+// A descriptor's digest names the ROM set its routines were translated from; with another set
+// the whole program runs in the interpreter after one warning.
+TEST_F(RuntimeTest, AnotherRomSetThanTheTranslatedOneRunsInTheInterpreter)
+{
+    rom_set set;
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(rom_load_set(dir.c_str(), dir.c_str(), "vksys.bin", &test_game, &set), 0);
+    testing::internal::GetCapturedStderr();
+    uint64_t own = rom_code_digest(set.program, test_game.program_size, set.system);
+    rom_free_set(&set);
+    const std::string warning = "warning: this ROM set is not the one the program was translated "
+                                "from; everything runs in the interpreter\n";
+    const struct {
+        uint64_t digest;
+        size_t entries;
+        int warns;
+    } cases[] = {
+        {own, 5, 0},
+        {own ^ 1, 5, 1},
+        {own ^ 1, 0, 0}, // nothing translated: nothing to check
+        {0, 5, 0},       // a descriptor without a digest
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.digest);
+        SCOPED_TRACE(c.entries);
+        game_descriptor g = test_game;
+        g.code_digest = c.digest;
+        game = &g;
+        ASSERT_EQ(run({"--frames", "0"}, c.entries), 0) << err;
+        int interp = c.entries == 0 || c.warns;
+        EXPECT_EQ(err, (c.warns ? warning : "") + "[quillon] testgame: " +
+                           std::to_string(c.entries) + " recompiled entry points" +
+                           (interp ? ", interpreter only" : "") + "\n");
+        EXPECT_EQ(fake::exec_interp_only, interp);
+    }
+    game = &test_game;
 }
 
 TEST_F(RuntimeTest, OneFrameRunsEveryScanlineTargetFromTheFrameBase)

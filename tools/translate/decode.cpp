@@ -3,6 +3,7 @@
 // instruction with its successors, from the interpreter's own decode rows.
 #include <cstring>
 
+#include "exec/profile.h"
 #include "tools/translate/translate_internal.h"
 
 static code_image image;
@@ -15,21 +16,14 @@ void code_set_image(const code_image* in)
 enum : uint32_t {
     LOW_ROM = 0x100000,
     BANK_BASE = 0x200000,
-    BANK_END = 0x300000,
     SYSROM_BASE = 0xC00000,
-    SYSROM_END = 0xC20000,
-    VECTOR_BYTES = 0x80, // page 0 shows either ROM's vectors here: never code
 };
 
+// The windows are the runtime's, so that its misses list names only addresses that can be
+// entries here.
 int code_window(uint32_t a)
 {
-    if (a >= VECTOR_BYTES && a < LOW_ROM)
-        return 0;
-    if (a >= BANK_BASE && a < BANK_END)
-        return 1;
-    if (a >= SYSROM_BASE && a < SYSROM_END)
-        return 2;
-    return -1;
+    return profile_code_window(a);
 }
 
 uint8_t code_byte(uint32_t a)
@@ -68,13 +62,6 @@ extern "C" unsigned int m68k_read_disassembler_32(unsigned int address)
 bool code_address(uint32_t a)
 {
     return (a & 1) == 0 && code_window(a) >= 0;
-}
-
-// Instructions that generated code never holds: the interpreter executes them.
-static int interpreter_only(unsigned kind)
-{
-    return kind == M68K_K_STOP || kind == M68K_K_RESET || kind == M68K_K_TRAPV ||
-           kind == M68K_K_RTR;
 }
 
 static void add_continuation(insn* in, uint32_t a)
@@ -121,27 +108,20 @@ void insn_decode(uint32_t address, insn* out)
     in.length = in.layout.words ? in.layout.words : 1;
     in.next = address + 2 * (uint32_t)in.length;
     std::memset(in.words, 0, sizeof in.words);
-    int window = code_window(address);
-    in.translatable = window >= 0;
-    for (int i = 0; i < in.length; i++) {
-        uint32_t a = address + 2 * (uint32_t)i;
-        if (code_window(a) != window)
-            in.translatable = 0;
-        in.words[i] = code_word(a);
-    }
+    for (int i = 0; i < in.length; i++)
+        in.words[i] = code_word(address + 2 * (uint32_t)i);
+    in.translatable = profile_entry_possible(address, in.op);
     in.flow = FLOW_LEAVE;
     in.writes_memory = 0;
     in.has_target = 0;
     in.target = 0;
     in.may_fall = 0;
     in.continuations.clear();
-    if (!in.translatable)
-        return;
     unsigned kind = in.info.kind;
-    if (interpreter_only(kind)) {
-        // Left to the interpreter; where it goes on to is known for all but RTR.
-        in.translatable = 0;
-        if (kind != M68K_K_RTR)
+    if (!in.translatable) {
+        // Left to the interpreter; where it goes on to is known for STOP, RESET and TRAPV.
+        if (profile_instruction_in_window(address, in.op) && profile_interpreter_only(in.op) &&
+            kind != M68K_K_RTR)
             add_continuation(&in, in.next);
         return;
     }
@@ -216,6 +196,6 @@ void insn_decode(uint32_t address, insn* out)
     in.flow = FLOW_NEXT;
     in.may_fall = 1;
     // A write that reaches the bank register ends a routine of the window there.
-    if (window == 1 && in.writes_memory)
+    if (code_window(address) == 1 && in.writes_memory)
         add_continuation(&in, in.next);
 }

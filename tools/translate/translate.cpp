@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "exec/profile.h"
 #include "tools/translate/translate.h"
 #include "tools/translate/translate_internal.h"
 
@@ -26,7 +28,6 @@ namespace {
 
 enum {
     UNIT_COUNT = 16,
-    SYSTEM_ROM_BYTES = 0x20000,
     // A routine with more blocks than this reaches memory through the helper kinds only, which
     // keeps the compiler's time per function in bounds.
     HELPER_MEMORY_BLOCKS = 300,
@@ -134,8 +135,14 @@ bool regular_file(const char* path)
     return stat(path, &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// Each line holds one hexadecimal address as the runtime writes and reads them (leading white
-// space and a 0x prefix allowed); blank lines are skipped; anything else is an error.
+int add_seed(void* context, uint32_t address)
+{
+    static_cast<std::vector<uint32_t>*>(context)->push_back(address);
+    return 0;
+}
+
+// The list is read by the runtime's own reader, which reports any line that is not an address;
+// an address outside the code windows is no entry and is left out later, like a RAM address.
 int read_misses(const char* path, std::vector<uint32_t>* out)
 {
     std::FILE* f = regular_file(path) ? std::fopen(path, "r") : nullptr;
@@ -143,42 +150,11 @@ int read_misses(const char* path, std::vector<uint32_t>* out)
         std::fprintf(stderr, "error: cannot open %s\n", path);
         return -1;
     }
-    char buf[256];
-    int number = 0;
-    int result = 0;
-    while (result == 0 && std::fgets(buf, sizeof buf, f)) {
-        number++;
-        size_t len = std::strlen(buf);
-        if (len == sizeof buf - 1 && buf[len - 1] != '\n') {
-            std::fprintf(stderr, "error: %s:%d: line too long\n", path, number);
-            result = -1;
-            break;
-        }
-        const char* p = buf;
-        while (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n')
-            p++;
-        if (!*p)
-            continue;
-        char* end = nullptr;
-        errno = 0;
-        unsigned long long v = std::strtoull(p, &end, 16);
-        const char* q = end;
-        while (*q == ' ' || *q == '\t' || *q == '\r' || *q == '\n')
-            q++;
-        if (end == p || *q || *p == '-' || errno == ERANGE || v > 0xFFFFFFull) {
-            buf[std::strcspn(buf, "\r\n")] = 0;
-            std::fprintf(stderr, "error: %s:%d: not an address: %s\n", path, number, buf);
-            result = -1;
-            break;
-        }
-        out->push_back((uint32_t)v);
-    }
-    if (result == 0 && std::ferror(f)) {
-        std::fprintf(stderr, "error: cannot read %s\n", path);
-        result = -1;
-    }
+    int result = profile_read_misses(f, path, 1, add_seed, out);
     std::fclose(f);
-    return result;
+    if (result == -2)
+        std::fprintf(stderr, "error: cannot read %s\n", path);
+    return result == 0 ? 0 : -1;
 }
 
 // ---- discovery ----------------------------------------------------------------------------
@@ -461,7 +437,8 @@ std::string quoted(const char* s)
     return q + "\"";
 }
 
-std::string descriptor_source(const game_descriptor* g)
+// The descriptor with the digest of the ROM set the program is translated from.
+std::string descriptor_source(const game_descriptor* g, uint64_t digest)
 {
     char b[128];
     std::string s = "// The built-in description of the game \"" + std::string(g->title) +
@@ -483,7 +460,8 @@ std::string descriptor_source(const game_descriptor* g)
     s += "    },\n    " + quoted(g->fix_rom) + ",\n    " + quoted(g->sound_rom) + ",\n    {";
     for (int i = 0; i < 8 && g->sample_roms[i]; i++)
         s += (i ? ", " : "") + quoted(g->sample_roms[i]);
-    std::snprintf(b, sizeof b, "},\n    %u,\n};\n", g->fix_bank_type);
+    std::snprintf(b, sizeof b, "},\n    %u,\n    0x%016llXull, // %s\n};\n", g->fix_bank_type,
+                  (unsigned long long)digest, "the code the routines were translated from");
     return s + b;
 }
 
@@ -515,7 +493,14 @@ std::string entry_table_source(const std::vector<routine_plan>& routines)
     return s;
 }
 
-// Writes path only when its content differs, through a temporary file renamed over it.
+int write_failed(const std::string& path, int error)
+{
+    std::fprintf(stderr, "error: cannot write %s: %s\n", path.c_str(), std::strerror(error));
+    return -1;
+}
+
+// Writes path only when its content differs, through a temporary file renamed over it; a write
+// that fails removes the temporary file and names the reason.
 int write_if_changed(const std::string& path, const std::string& content)
 {
     if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
@@ -530,15 +515,36 @@ int write_if_changed(const std::string& path, const std::string& content)
     }
     std::string tmp = path + ".tmp";
     std::FILE* f = std::fopen(tmp.c_str(), "wb");
-    if (!f) {
-        std::fprintf(stderr, "error: cannot write %s\n", path.c_str());
-        return -1;
-    }
-    bool ok = std::fwrite(content.data(), 1, content.size(), f) == content.size();
-    ok = std::fclose(f) == 0 && ok;
-    if (!ok || std::rename(tmp.c_str(), path.c_str()) != 0) {
+    if (!f)
+        return write_failed(path, errno);
+    errno = 0;
+    int error = 0;
+    if (std::fwrite(content.data(), 1, content.size(), f) != content.size() ||
+        std::fflush(f) != 0)
+        error = errno != 0 ? errno : EIO;
+    if (std::fclose(f) != 0 && error == 0)
+        error = errno;
+    if (error == 0 && std::rename(tmp.c_str(), path.c_str()) != 0)
+        error = errno;
+    if (error != 0) {
         std::remove(tmp.c_str());
-        std::fprintf(stderr, "error: cannot write %s\n", path.c_str());
+        return write_failed(path, error);
+    }
+    return 0;
+}
+
+// Makes the output folder unless it exists; a file in its place is no folder.
+int make_folder(const char* dir)
+{
+    struct stat st;
+    int error = 0;
+    if (mkdir(dir, 0777) != 0) {
+        error = errno;
+        if (error == EEXIST)
+            error = stat(dir, &st) == 0 && S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+    }
+    if (error != 0) {
+        std::fprintf(stderr, "error: cannot create %s: %s\n", dir, std::strerror(error));
         return -1;
     }
     return 0;
@@ -563,6 +569,8 @@ void vector_seeds(const code_image* img, std::vector<uint32_t>* seeds)
 
 int translate_main(int argc, char** argv, const game_descriptor* const* games, size_t game_count)
 {
+    // A write past a file-size limit fails with EFBIG and is reported like any other.
+    std::signal(SIGXFSZ, SIG_IGN);
     translate_options opt;
     int parsed = parse_options(argc, argv, games, game_count, &opt);
     if (parsed != 0)
@@ -574,19 +582,17 @@ int translate_main(int argc, char** argv, const game_descriptor* const* games, s
         if (read_misses(m, &seeds) != 0)
             return 1;
 
+    // The whole set is checked as the runtime checks it, so that what translates also runs;
+    // only the program ROM and the system ROM are kept.
     const game_descriptor* game = opt.game;
-    unsigned char* prom = rom_load_program(opt.rom_path, game);
-    size_t sys_size = 0;
-    unsigned char* sys = rom_read_file(opt.bios_path, opt.bios_file, &sys_size);
-    if (!prom || !sys) {
-        std::fprintf(stderr, "error: missing ROM files; see docs/running.md for the expected set\n");
+    rom_set set;
+    if (rom_load_set(opt.rom_path, opt.bios_path, opt.bios_file, game, &set) != 0)
         return 1;
-    }
-    if (sys_size < SYSTEM_ROM_BYTES) {
-        std::fprintf(stderr, "error: %s is not a 128 KB system ROM\n", opt.bios_file);
-        return 1;
-    }
-    rom_swap_bytes(sys, SYSTEM_ROM_BYTES);
+    unsigned char* prom = set.program;
+    unsigned char* sys = set.system;
+    set.program = set.system = nullptr;
+    rom_free_set(&set);
+    uint64_t digest = rom_code_digest(prom, game->program_size, sys);
     code_image img = {prom, game->program_size, sys};
     code_set_image(&img);
     vector_seeds(&img, &seeds);
@@ -606,10 +612,8 @@ int translate_main(int argc, char** argv, const game_descriptor* const* games, s
         bodies[unit] += "\n" + emit_routine(&r, &code, &unit_kinds[unit]);
     }
 
-    if (mkdir(opt.out_dir, 0777) != 0 && errno != EEXIST) {
-        std::fprintf(stderr, "error: cannot create %s\n", opt.out_dir);
+    if (make_folder(opt.out_dir) != 0)
         return 1;
-    }
     std::string dir = opt.out_dir;
     size_t copies = 0;
     int status = 0;
@@ -638,7 +642,7 @@ int translate_main(int argc, char** argv, const game_descriptor* const* games, s
             status = 1;
     }
     if (write_if_changed(dir + "/entry_table.cpp", entry_table_source(routines)) != 0 ||
-        write_if_changed(dir + "/game.cpp", descriptor_source(game)) != 0 ||
+        write_if_changed(dir + "/game.cpp", descriptor_source(game, digest)) != 0 ||
         write_if_changed(dir + "/main.cpp", main_source) != 0)
         status = 1;
     if (status != 0)
