@@ -194,7 +194,7 @@ TEST(IntegrationNative, MissesListNamesTheTakeOverPoints)
     };
     EXPECT_TRUE(has(0xC00180)) << "the reset PC, where the interpreter first takes over";
     EXPECT_TRUE(has(0xC00380)) << "the vertical-blank handler";
-    EXPECT_TRUE(has(0xC00100)) << "entered with bits 24-31 set: the interpreter took over";
+    EXPECT_FALSE(has(0xC00100)) << "entered with bits 24-31 set: never a routine's PC";
     EXPECT_FALSE(has(0xC00110)) << "a translated entry is no miss";
     EXPECT_FALSE(has(0xC00142)) << "a translated return address is no miss";
     EXPECT_FALSE(has(0x200010)) << "withheld while bank 1 is selected: no entry then";

@@ -149,17 +149,14 @@ TEST(IntegrationTranslated, CodeLongerThanARoutineIsCutIntoRoutinesThatLeaveToEa
     }
 }
 
-// The misses loop ends: a program that sleeps in STOP (programs/irq.s), translated with the
-// list its runs make (programs/irq.misses), reports no uncovered entry point and adds nothing
-// to the list, and the list translates to the program that ran. STOP itself and code reached
-// only through it are no misses: the translator makes no entry there.
+// The misses loop ends: a program that sleeps in STOP (programs/irq.s) reports no uncovered
+// entry point and adds nothing to its list, round after round, and the list translates to the
+// program that ran. STOP itself is no miss, since the translator makes no entry there, and the
+// instruction after it is one already: the translation follows the code through the STOP.
 TEST(IntegrationTranslated, TheMissesLoopEndsAtAStop)
 {
     std::string dir = integ_out_dir();
     std::string list = dir + "/irq.misses";
-    std::string kept;
-    ASSERT_EQ(integ_read_file(INTEG_SOURCE "/programs/irq.misses", &kept), 0);
-    ASSERT_EQ(integ_write_file(list, kept), 0);
     for (int round = 0; round < 2; round++) {
         SCOPED_TRACE(round);
         run_result r = integ_run_game("integ_native_irq", "irq",
@@ -168,12 +165,12 @@ TEST(IntegrationTranslated, TheMissesLoopEndsAtAStop)
         EXPECT_EQ(integ_count_lines(r.stderr_text, "native), 0 uncovered entry points"), 1)
             << r.stderr_text;
         EXPECT_EQ(integ_count_lines(r.stderr_text, "[exec] 0 new entry points; " + list +
-                                                       " now lists 2"),
+                                                       " now lists 0"),
                   1)
             << r.stderr_text;
         std::string now;
         ASSERT_EQ(integ_read_file(list, &now), 0);
-        EXPECT_EQ(now, kept);
+        EXPECT_EQ(now, "");
     }
     run_result t = integ_run_command({std::string(INTEG_DIR) + "/integ_translate", "--rom-path",
                                       integ_roms("irq"), "--misses", list, "--out",

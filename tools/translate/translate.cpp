@@ -173,16 +173,19 @@ const insn* instruction_at(uint32_t a)
 
 // The entry points: every seed and every continuation that generated code leaves to, limited to
 // instructions that generated code can run (an entry at an interpreter-only instruction would
-// send the dispatcher to a routine that cannot move on).
+// send the dispatcher to a routine that cannot move on). Such an instruction is still followed,
+// since where the interpreter goes on from it (after a STOP, say) is an entry.
 std::set<uint32_t> discover(const std::vector<uint32_t>& seeds)
 {
     std::set<uint32_t> entries;
     std::set<uint32_t> seen;
     std::deque<uint32_t> work;
     auto offer_entry = [&](uint32_t a) {
-        if (!code_address(a) || !instruction_at(a)->translatable)
+        if (!code_address(a))
             return;
-        if (entries.insert(a).second)
+        if (!instruction_at(a)->translatable)
+            work.push_back(a);
+        else if (entries.insert(a).second)
             work.push_back(a);
     };
     for (uint32_t s : seeds)
