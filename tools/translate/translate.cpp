@@ -331,10 +331,11 @@ std::vector<size_t> reach_order(const flow_graph& g)
 
 // Routines: entries found routines in reach order (an entry that another reaches comes after
 // it), lowest address first within a component; a routine holds what its founder reaches, up
-// to ROUTINE_BLOCKS_MAX blocks, and every entry it holds that has no routine yet joins it. An
-// instruction that a routine cut short at that size goes on to becomes an entry of its own, so
-// that the routine can leave to it. Each instruction is visited once per routine that holds
-// it, so the time grows with the size of the output.
+// to ROUTINE_BLOCKS_MAX blocks, and every entry it holds that has no routine yet joins it.
+// Where a routine is cut short at that size, the instruction it would have gone on to becomes
+// an entry it leaves to: of the first routine that holds it, or else the founder of a new
+// routine, which holds only code that no routine holds yet. So a cut adds each instruction to
+// at most one more routine, and the time grows with the size of the output.
 std::vector<routine_plan> form_routines(std::set<uint32_t>* entries)
 {
     flow_graph g;
@@ -343,20 +344,22 @@ std::vector<routine_plan> form_routines(std::set<uint32_t>* entries)
     std::set<std::pair<size_t, uint32_t>> pending;
     for (uint32_t e : *entries)
         pending.insert({place[g.index.at(e)], e});
-    std::set<uint32_t> owned;
-    std::vector<size_t> mark(g.address.size(), SIZE_MAX);
+    std::set<uint32_t> owned, cut_founders;
+    std::vector<size_t> mark(g.address.size(), SIZE_MAX), first_holder(g.address.size(), SIZE_MAX);
     std::vector<routine_plan> routines;
     while (!pending.empty()) {
         uint32_t founder = pending.begin()->second;
         pending.erase(pending.begin());
         if (owned.count(founder))
             continue;
+        bool cut = cut_founders.count(founder) != 0;
         size_t id = routines.size();
         std::vector<size_t> held{g.index.at(founder)};
         mark[held[0]] = id;
         for (size_t i = 0; i < held.size(); i++)
             for (size_t w : g.succ[held[i]])
-                if (mark[w] != id && held.size() < ROUTINE_BLOCKS_MAX) {
+                if (mark[w] != id && held.size() < ROUTINE_BLOCKS_MAX &&
+                    !(cut && first_holder[w] != SIZE_MAX)) {
                     mark[w] = id;
                     held.push_back(w);
                 }
@@ -368,15 +371,28 @@ std::vector<routine_plan> form_routines(std::set<uint32_t>* entries)
             if (entries->count(a) && owned.insert(a).second)
                 r.entries.push_back(a);
             r.blocks.push_back(instruction_at(a));
+            if (first_holder[v] == SIZE_MAX)
+                first_holder[v] = id;
+        }
+        for (size_t v : held)
             for (size_t w : g.succ[v]) {
                 uint32_t b = g.address[w];
-                if (mark[w] != id && instruction_at(b)->translatable && entries->insert(b).second)
+                if (mark[w] == id || !instruction_at(b)->translatable || !entries->insert(b).second)
+                    continue;
+                if (first_holder[w] != SIZE_MAX) {
+                    owned.insert(b);
+                    routines[first_holder[w]].entries.push_back(b);
+                } else {
+                    cut_founders.insert(b);
                     pending.insert({place[w], b});
+                }
             }
-        }
-        r.name = r.entries.front();
         r.helper_memory = r.blocks.size() > HELPER_MEMORY_BLOCKS;
         routines.push_back(r);
+    }
+    for (routine_plan& r : routines) {
+        std::sort(r.entries.begin(), r.entries.end());
+        r.name = r.entries.front();
     }
     std::sort(routines.begin(), routines.end(),
               [](const routine_plan& a, const routine_plan& b) { return a.name < b.name; });
