@@ -29,12 +29,12 @@ TEST(IntegrationNative, MixedRunEqualsTheInterpreterOnlyRun)
     run_result interp = run_native(dir, "interp", {"--interp"});
     ASSERT_EQ(mixed.status, 0) << mixed.stderr_text;
     ASSERT_EQ(interp.status, 0) << interp.stderr_text;
-    EXPECT_EQ(integ_count_lines(mixed.stderr_text, "[quillon] integ: 12 recompiled entry points"),
+    EXPECT_EQ(integ_count_lines(mixed.stderr_text, "[quillon] integ: 13 recompiled entry points"),
               1)
         << mixed.stderr_text;
     EXPECT_EQ(integ_count_lines(mixed.stderr_text, "interpreter only"), 0) << mixed.stderr_text;
     EXPECT_EQ(integ_count_lines(interp.stderr_text,
-                                "[quillon] integ: 12 recompiled entry points, interpreter only"),
+                                "[quillon] integ: 13 recompiled entry points, interpreter only"),
               1)
         << interp.stderr_text;
     // Five routine calls per vertical blank, two instructions each; at boot six calls of one
