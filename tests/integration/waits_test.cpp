@@ -62,7 +62,10 @@ const waits_case cases[] = {
      -1, 264},
     {"bankword", {{0, 2, 4, 0, "D1 after the routine"}, {10, 2, 8, 0, "the window's tag"}},
      0x00F0, 0},
-    {"bankbyte", {{0, 2, 4, 0, "D0 after the routine"}, {10, 2, 8, 0, "the window's tag"}},
+    {"bankbyte",
+     {{0, 2, 4, 0, "D0 after the routine"},
+      {10, 2, 8, 0, "the window's tag"},
+      {0, 3, 4, 0, "D2 after the routine that writes the register through A1"}},
      0x00F0, 0},
 };
 
