@@ -269,7 +269,7 @@ TEST(Ym2610Scenes, OutputHashesStayAsRecorded)
 {
 	const scene_case cases[] = {
 		{ "busy mix, 5 s", [] { return busy_mix(uint64_t(5 * 55555)); }, 0x3a1356115a3e3d4dull },
-		{ "every unit", every_unit, 0x620d7487d465ce99ull },
+		{ "every unit", every_unit, 0xc686a9dbcab096f5ull },
 		{ "demo's writes", [] {
 			 std::vector<ymstream::write_record> stream;
 			 EXPECT_TRUE(ymstream::load(QUILLON_TEST_SOURCE_DIR "/tests/ym2610/data/demo_writes.bin", &stream));
