@@ -214,18 +214,11 @@ static void adpcmb_next(ym_chip *chip, ym_adpcmb *b)
 	}
 	else
 	{
+		// Only a repeating sample gets here in its end byte: the repeat bit changes only with
+		// a write of 0x10, which starts the sample over or stops it.
 		nib = b->cur_byte & 15;
 		if (end_byte)
-		{
-			// Repeat switched off within the end byte ends the sample at this nibble instead.
-			if (!repeat)
-			{
-				ym_set_eos(chip, 0x80);
-				b->playing = 0;
-				return;
-			}
 			adpcmb_restart(b);
-		}
 		else
 			b->addr = (b->addr + 1) & 0x1ffffff;
 	}
