@@ -190,25 +190,38 @@ void ym_adpcmb_write(ym_chip *chip, uint8_t reg, uint8_t data)
 	}
 }
 
-// The next nibble. Reaching the end address ends the sample before its byte is played: with
-// repeat it starts over from the start address without a flag, else it stops and raises the
-// end flag.
+// The next nibble. Without repeat the sample ends on reaching the byte at the end address,
+// before that byte is played: it stops and raises the end flag. With repeat the end byte is
+// played: its last nibble starts the sample over from the start address (position, accumulator,
+// previous value and step as at a start) and is then decoded into that fresh state, so the next
+// nibble is the first of the start byte; no flag is raised.
 static void adpcmb_next(ym_chip *chip, ym_adpcmb *b)
 {
-	if (!(b->addr & 1) && (b->addr >> 1) == b->end)
+	bool repeat = (b->regs[0] & 0x10) != 0;
+	bool end_byte = (b->addr >> 1) == b->end;
+	if (end_byte && !repeat && !(b->addr & 1))
 	{
-		if (!(b->regs[0] & 0x10))
-		{
-			ym_set_eos(chip, 0x80);
-			b->playing = 0;
-			return;
-		}
-		adpcmb_restart(b);
+		ym_set_eos(chip, 0x80);
+		b->playing = 0;
+		return;
 	}
+	uint32_t nib;
 	if (!(b->addr & 1))
+	{
 		b->cur_byte = chip->intf->ymfm_external_read(ACCESS_ADPCM_B, (b->addr >> 1) & 0xffffff);
-	uint32_t nib = (b->addr & 1) ? (b->cur_byte & 15) : (b->cur_byte >> 4);
-	b->addr = (b->addr + 1) & 0x1ffffff;
+		nib = b->cur_byte >> 4;
+		b->addr = (b->addr + 1) & 0x1ffffff;
+	}
+	else
+	{
+		// Only a repeating sample gets here in its end byte: the repeat bit changes only with
+		// a write of 0x10, which starts the sample over or stops it.
+		nib = b->cur_byte & 15;
+		if (end_byte)
+			adpcmb_restart(b);
+		else
+			b->addr = (b->addr + 1) & 0x1ffffff;
+	}
 	int32_t delta = ((2 * int32_t(nib & 7) + 1) * b->step) >> 3;
 	int32_t acc = b->acc + ((nib & 8) ? -delta : delta);
 	b->prev = b->acc;

@@ -144,6 +144,10 @@ struct ym_ssg
 	uint8_t env_step;        // 0-31 within the current ramp
 	uint8_t env_inv;         // 0 rising, 31 falling (level = step ^ inv)
 	uint8_t env_hold;
+	uint8_t env_before;      // the level before the envelope's last step
+	uint8_t env_latch;       // 1: a shape was written since the last frame; the first 16 clocks
+	                         // of the next frame carry env_latched instead of the envelope
+	uint8_t env_latched;     // the level heard when the shape was written
 	// Derived from the registers on every write.
 	uint32_t tone_half[3];   // input clocks between toggles
 	uint32_t noise_period;   // input clocks between shifts

@@ -45,8 +45,11 @@ static void update_derived(ym_ssg *ssg)
 	}
 }
 
-// A shape write starts the shape over; the step counter runs on, so the first step comes when
-// the current step period ends.
+// A write to register 13 starts the shape over at once. The step counter runs on: the first
+// step comes when the running step period ends, and a step that falls due on the very clock of
+// the write is taken by the new shape, which then starts on its second level. The output is
+// latched before the envelope takes the write: for 16 input clocks after it the channels still
+// hear the level from before it. (Both measured against the reference, not on a chip.)
 static void env_restart(ym_ssg *ssg)
 {
 	ssg->env_step = 0;
@@ -54,8 +57,13 @@ static void env_restart(ym_ssg *ssg)
 	ssg->env_inv = (ssg->regs[13] & 4) ? 0 : 31;
 }
 
-// Advances the envelope by n steps.
-static void env_advance(ym_ssg *ssg, uint32_t n)
+static inline uint8_t env_level(const ym_ssg *ssg)
+{
+	return uint8_t(ssg->env_step ^ ssg->env_inv);
+}
+
+// Moves the envelope on by n steps.
+static void env_steps(ym_ssg *ssg, uint32_t n)
 {
 	if (ssg->env_hold || n == 0)
 		return;
@@ -84,6 +92,31 @@ static void env_advance(ym_ssg *ssg, uint32_t n)
 	if ((shape & 2) && ((total / 32) & 1))
 		ssg->env_inv ^= 31;
 	ssg->env_step = uint8_t(total & 31);
+}
+
+// The same, keeping the level from before the last of the n steps.
+static void env_advance(ym_ssg *ssg, uint32_t n)
+{
+	if (n == 0)
+		return;
+	env_steps(ssg, n - 1);
+	ssg->env_before = env_level(ssg);
+	env_steps(ssg, 1);
+}
+
+// A shape write. The step counter only reads 0 on the clock of a step, so then that step was
+// due at the write.
+static void env_shape_written(ym_ssg *ssg)
+{
+	bool step_due = ssg->env_count == 0;
+	if (!ssg->env_latch)
+	{
+		ssg->env_latch = 1;
+		ssg->env_latched = step_due ? ssg->env_before : env_level(ssg);
+	}
+	env_restart(ssg);
+	if (step_due)
+		env_advance(ssg, 1);
 }
 
 static void noise_shift(ym_ssg *ssg)
@@ -171,7 +204,7 @@ void ym_ssg_write(ym_ssg *ssg, uint8_t reg, uint8_t data)
 		noise_catch_up(ssg);
 	ssg->regs[reg] = data & reg_mask[reg];
 	if (reg == 13)
-		env_restart(ssg);
+		env_shape_written(ssg);
 	update_derived(ssg);
 }
 
@@ -180,18 +213,18 @@ uint8_t ym_ssg_read(const ym_ssg *ssg, uint8_t reg)
 	return ssg->regs[reg & 15];
 }
 
-// The sum of the three channels' levels as they are now.
-static inline int32_t levels_now(const ym_ssg *ssg)
+// The sum of the three channels' levels as they are now, with env_vol the amplitude of the
+// channels that follow the envelope.
+static inline int32_t levels_now(const ym_ssg *ssg, int32_t env_vol)
 {
 	uint32_t mix = ssg->regs[7];
 	uint32_t noise = (ssg->lfsr & 1) * 7;
 	uint32_t on = (uint32_t(ssg->tone_out[0]) | (uint32_t(ssg->tone_out[1]) << 1) | (uint32_t(ssg->tone_out[2]) << 2) | mix) &
 	              (noise | (mix >> 3));
-	int32_t env_level = ym_ssg_volume[ssg->env_step ^ ssg->env_inv];
 	int32_t sum = 0;
 	for (int c = 0; c < 3; c++)
 		if ((on >> c) & 1)
-			sum += (ssg->regs[8 + c] & 16) ? env_level : ssg->fixed_level[c];
+			sum += (ssg->regs[8 + c] & 16) ? env_vol : ssg->fixed_level[c];
 	return sum;
 }
 
@@ -259,6 +292,25 @@ static void advance(ym_ssg *ssg, uint32_t dt, uint32_t tones, bool noise, bool e
 	}
 }
 
+// Works clocks input clocks of the tracked counters and returns the sum of the levels over
+// them; held, when not negative, is the envelope amplitude heard instead of the envelope's.
+static inline int32_t run_clocks(ym_ssg *ssg, uint32_t clocks, uint32_t tones, bool noise, bool env, int32_t held)
+{
+	int32_t sum = 0;
+	while (clocks > 0)
+	{
+		uint32_t dt = next_event(ssg, clocks, tones, noise, env);
+		if (dt > 0)
+		{
+			int32_t env_vol = held >= 0 ? held : ym_ssg_volume[env_level(ssg)];
+			sum += int32_t(dt) * levels_now(ssg, env_vol);
+			clocks -= dt;
+		}
+		advance(ssg, dt, tones, noise, env);
+	}
+	return sum;
+}
+
 // Noise and envelope that no audible channel uses: the noise only counts clocks (caught up
 // when it is heard again); the envelope's counter runs on, a holding envelope keeps its level.
 static void advance_untracked(ym_ssg *ssg, uint32_t clocks, bool noise, bool env)
@@ -299,7 +351,7 @@ int32_t ym_ssg_generate(ym_ssg *ssg)
 	// unless it holds at silence. Only their tones and noise change the output.
 	uint32_t env_on = ssg->env_mask;
 	bool env = env_on != 0 && !ssg->env_hold;
-	if (ssg->env_hold && ym_ssg_volume[ssg->env_step ^ ssg->env_inv] == 0)
+	if (ssg->env_hold && ym_ssg_volume[env_level(ssg)] == 0)
 		env_on = 0;
 	uint32_t heard = ssg->fixed_mask | env_on, mix = ssg->regs[7];
 	uint32_t tones = heard & ~mix & 7;
@@ -311,16 +363,15 @@ int32_t ym_ssg_generate(ym_ssg *ssg)
 	if (noise)
 		noise_catch_up(ssg);
 	uint32_t left = frame;
-	while (left > 0)
+	if (ssg->env_latch)
 	{
-		uint32_t dt = next_event(ssg, left, tones, noise, env);
-		if (dt > 0)
-		{
-			sum += int32_t(dt) * levels_now(ssg);
-			left -= dt;
-		}
-		advance(ssg, dt, tones, noise, env);
+		// The first 16 clocks after a shape write still carry the level from before it.
+		const uint32_t latched_clocks = 16;
+		ssg->env_latch = 0;
+		sum += run_clocks(ssg, latched_clocks, tones, noise, env, ym_ssg_volume[ssg->env_latched]);
+		left -= latched_clocks;
 	}
+	sum += run_clocks(ssg, left, tones, noise, env, -1);
 	ssg->frames++;
 	for (int c = 0; c < 3; c++)
 		if ((tones >> c) & 1)
@@ -328,7 +379,7 @@ int32_t ym_ssg_generate(ym_ssg *ssg)
 	advance_untracked(ssg, frame, noise, env);
 	// Until the next event the levels hold.
 	ssg->calm = next_event(ssg, ~0u, tones, noise, env);
-	ssg->calm_out = int32_t(frame) * levels_now(ssg) * 2 / int32_t(3 * frame);
+	ssg->calm_out = int32_t(frame) * levels_now(ssg, ym_ssg_volume[env_level(ssg)]) * 2 / int32_t(3 * frame);
 	ssg->calm_tones = uint8_t(tones);
 	ssg->calm_noise = noise;
 	ssg->calm_env = env;

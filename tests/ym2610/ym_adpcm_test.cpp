@@ -291,8 +291,8 @@ TEST(Ym2610AdpcmB, EndFlagStopsOrRepeats)
 			flags.push_back(t.chip.read(2));
 		}
 		// A nibble per frame (the 16-bit position slips once per 65,536): frame k + 1 starts
-		// nibble k. Frame 511 reaches the end byte 0x1FF, which is not played: without repeat
-		// the sample stops and the flag rises there; with repeat it starts over, with no flag.
+		// nibble k. Frame 511 reaches the end byte 0x1FF: without repeat the sample stops there
+		// and the flag rises; with repeat it plays the end byte and starts over, with no flag.
 		for (int i = 0; i < 511; i++)
 			ASSERT_EQ(flags[size_t(i)], 0) << i;
 		if (repeat)
@@ -306,6 +306,78 @@ TEST(Ym2610AdpcmB, EndFlagStopsOrRepeats)
 			EXPECT_EQ(flags[511], 0x80);
 			EXPECT_NE(x[510], 0);
 			EXPECT_EQ(peak_abs(x, 511), 0);
+		}
+	}
+}
+
+// One 256-byte unit (start 0, end 0) at delta-N 0x6000, 3/8 of a nibble per frame; nibble k
+// (from 1) is decoded in frame ceil(k x 8 / 3), counted from 1. Without repeat the sample stops
+// at nibble 511, the first of the end byte, before decoding it: frame 1,363. With repeat the end
+// byte is played and its last nibble, the 512th, starts the sample over in frame 1,366 and is
+// decoded into the fresh state; the position starts again at 0 there, so every later loop is
+// 1,366 frames long. The end byte's low nibble 7 from step 127 gives 238 (step 303); the start
+// bytes 7F 04 then continue with 806, -551, -335, 1397 (as in the stream above), where a start
+// from the key-on decodes 7 F 0 4 from step 127 instead.
+struct adpcmb_end_case
+{
+	const char *what;
+	uint8_t control;
+};
+
+TEST(Ym2610AdpcmB, RepeatPlaysTheEndByteAndLoopsFromAFreshState)
+{
+	const adpcmb_end_case cases[] = { { "repeat", 0x90 }, { "no repeat", 0x80 } };
+	const size_t restart = 1365, loop = 1366, stop = 1362; // frame indices, from 0
+	const int32_t loop_acc[5] = { 238, 806, -551, -335, 1397 };
+	for (const adpcmb_end_case &ec : cases)
+	{
+		test_chip t;
+		t.host.rom_b = encode_adpcmb_sine(256, 0.01, 20000);
+		t.host.rom_b[0] = 0x7f;
+		t.host.rom_b[1] = 0x04;
+		t.host.rom_b[0xff] = 0x57;
+		adpcmb_setup(&t, 0, 0, 0x6000, 0xc0);
+		t.w0(0x10, ec.control);
+		std::vector<int32_t> x;
+		std::vector<uint8_t> flags;
+		ymfm::ym2610::output_data o;
+		for (size_t i = 0; i < restart + 4 * loop; i++)
+		{
+			t.chip.generate(&o, 1);
+			x.push_back(o.data[0]);
+			flags.push_back(t.chip.read(2));
+		}
+		if (ec.control & 0x10)
+		{
+			for (size_t i = 0; i < flags.size(); i++)
+				ASSERT_EQ(flags[i], 0) << ec.what << " frame " << i;
+			EXPECT_NE(x[restart - 1], 0) << ec.what;
+			// From the loop point: position 0, previous value 0, then 3/8 of a nibble a frame.
+			uint32_t pos = 0;
+			int32_t prev = 0, acc = loop_acc[0];
+			int next = 1;
+			for (size_t j = 0; j < 12; j++)
+			{
+				if (j > 0 && (pos += 0x6000) >= 0x10000)
+				{
+					pos -= 0x10000;
+					prev = acc;
+					acc = loop_acc[next++];
+				}
+				int32_t s = prev + int32_t((int64_t(acc - prev) * pos) >> 16);
+				EXPECT_EQ(x[restart + j], s * 0xc0 >> 9) << ec.what << " frame " << restart + j;
+			}
+			for (size_t i = restart; i + loop < x.size(); i++)
+				ASSERT_EQ(x[i + loop], x[i]) << ec.what << " frame " << i;
+		}
+		else
+		{
+			for (size_t i = 0; i < stop; i++)
+				ASSERT_EQ(flags[i], 0) << ec.what << " frame " << i;
+			EXPECT_NE(x[stop - 1], 0) << ec.what;
+			EXPECT_EQ(peak_abs(x, stop), 0) << ec.what;
+			EXPECT_EQ(flags[stop], 0x80) << ec.what;
+			EXPECT_EQ(flags.back(), 0x80) << ec.what;
 		}
 	}
 }

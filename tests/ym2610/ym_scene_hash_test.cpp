@@ -269,7 +269,7 @@ TEST(Ym2610Scenes, OutputHashesStayAsRecorded)
 {
 	const scene_case cases[] = {
 		{ "busy mix, 5 s", [] { return busy_mix(uint64_t(5 * 55555)); }, 0x3a1356115a3e3d4dull },
-		{ "every unit", every_unit, 0x620d7487d465ce99ull },
+		{ "every unit", every_unit, 0x7b45f71a866f1b17ull },
 		{ "demo's writes", [] {
 			 std::vector<ymstream::write_record> stream;
 			 EXPECT_TRUE(ymstream::load(QUILLON_TEST_SOURCE_DIR "/tests/ym2610/data/demo_writes.bin", &stream));
@@ -280,7 +280,7 @@ TEST(Ym2610Scenes, OutputHashesStayAsRecorded)
 			 for (uint8_t &b : t.host.rom_a)
 				 b = uint8_t(next_random());
 			 return ymstream::replay(&t.chip, stream, 2816000);
-		 }, 0x6687cf01a029c4f4ull },
+		 }, 0x053ea769d18ae9b3ull },
 	};
 	for (const scene_case &sc : cases)
 	{

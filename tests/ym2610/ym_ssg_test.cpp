@@ -10,12 +10,14 @@ using namespace ymtest;
 namespace
 {
 
-// The chip's measured output of one channel per volume level 0-31, mixed at two thirds.
+// The chip's measured amplitude of one channel per volume level 0-31.
+const int measured[32] = { 0, 32, 78, 141, 178, 222, 262, 306, 369, 441, 509, 585, 701, 836, 965,
+	1112, 1334, 1595, 1853, 2146, 2576, 3081, 3576, 4135, 5000, 6006, 7023, 8155, 9963, 11976, 14132,
+	16382 };
+
+// The same mixed at two thirds.
 double level_output(int level)
 {
-	static const int measured[32] = { 0, 32, 78, 141, 178, 222, 262, 306, 369, 441, 509, 585, 701,
-		836, 965, 1112, 1334, 1595, 1853, 2146, 2576, 3081, 3576, 4135, 5000, 6006, 7023, 8155, 9963,
-		11976, 14132, 16382 };
 	return measured[level] * 2.0 / 3.0;
 }
 
@@ -239,7 +241,8 @@ TEST(Ym2610Ssg, ToneStartsThirtyTwoClocksIntoItsCount)
 }
 
 // A shape write starts the shape over but not the step counter: the first step comes when the
-// running step period ends, and the steps keep their period.
+// running step period ends, and the steps keep their period. The first 16 clocks after the
+// write still carry the level from before it.
 TEST(Ym2610Ssg, ShapeWriteKeepsTheRunningStepCounter)
 {
 	const int ep = 100; // a step every 3,200 input clocks
@@ -257,8 +260,10 @@ TEST(Ym2610Ssg, ShapeWriteKeepsTheRunningStepCounter)
 		// The counter started 32 clocks in and has run 144 clocks a frame since.
 		int elapsed = (32 + 144 * frames_before) % 3200;
 		int first = 3200 - elapsed, second = first + 3200;
+		int old_level = 31 - (32 + 144 * frames_before) / 3200;
+		EXPECT_EQ(x[0], (16 * measured[old_level] + 128 * 16382) * 2 / 432) << frames_before;
 		auto first_frame_below = [&](double level) {
-			for (size_t i = 0; i < x.size(); i++)
+			for (size_t i = 1; i < x.size(); i++)
 				if (x[i] < level - 0.5)
 					return int(i);
 			return -1;
@@ -266,5 +271,67 @@ TEST(Ym2610Ssg, ShapeWriteKeepsTheRunningStepCounter)
 		EXPECT_EQ(first_frame_below(level_output(31)), first / 144) << frames_before;
 		EXPECT_EQ(first_frame_below(level_output(30)), second / 144) << frames_before;
 		EXPECT_NEAR(x[size_t(first / 144 + 2)], level_output(30), 1.0) << frames_before;
+	}
+}
+
+// The envelope scene: envelope period 0x40 (a step every 2,048 input clocks), channel A at
+// envelope volume, tone and noise off, shapes 0 to 15 and then 0 again, each written 27,777
+// frames (half a second) after the one before. The step counter started 32 clocks in, so it
+// steps at clock 2,016 + 2,048 j; shape s is written at clock 3,999,888 s, 144 s (mod 2,048)
+// after a multiple of 2,048. For each change the table holds what was heard just before the
+// write, whether a step fell due on the write's clock (only for shape 14, written exactly on
+// a step: the new shape takes it, so it starts on its second level), the clocks from the write
+// to the next step, and the first frame after the write: 16 clocks of the old level, 128 of
+// the new one.
+struct shape_change_case
+{
+	int old_shape, new_shape;
+	int heard;      // the old envelope's level when the new shape is written
+	int due;        // 1: a step falls due on the write's clock
+	int next_step;  // clocks from the write to the next step
+	int32_t first;  // the first frame after the write
+};
+
+TEST(Ym2610Ssg, ShapeChangesHoldTheOldLevelBrieflyAndKeepTheStepCounter)
+{
+	const shape_change_case cases[] = {
+		{ 0, 1, 0, 0, 1872, 9707 },     { 1, 2, 0, 0, 1728, 9707 },    { 2, 3, 0, 0, 1584, 9707 },
+		{ 3, 4, 0, 0, 1440, 0 },        { 4, 5, 0, 0, 1296, 0 },       { 5, 6, 0, 0, 1152, 0 },
+		{ 6, 7, 0, 0, 1008, 0 },        { 7, 8, 0, 0, 864, 9707 },     { 8, 9, 30, 0, 720, 10754 },
+		{ 9, 10, 0, 0, 576, 9707 },     { 10, 11, 1, 0, 432, 9710 },   { 11, 12, 31, 0, 288, 1213 },
+		{ 12, 13, 1, 0, 144, 2 },       { 13, 14, 31, 1, 2048, 1232 }, { 14, 15, 29, 0, 1904, 887 },
+		{ 15, 0, 0, 0, 1760, 9707 },
+	};
+	const size_t half_second = 27777;
+	test_chip t;
+	t.w0(0x07, 0x3f);
+	t.w0(0x0b, 0x40);
+	t.w0(0x0c, 0x00);
+	t.w0(0x08, 0x10);
+	std::vector<int32_t> x;
+	for (int s = 0; s <= 16; s++)
+	{
+		t.w0(0x0d, uint8_t(s & 15));
+		std::vector<int32_t> part = t.run_channel(half_second, 2);
+		x.insert(x.end(), part.begin(), part.end());
+	}
+	for (size_t i = 0; i < 16; i++)
+	{
+		const shape_change_case &sc = cases[i];
+		size_t at = (i + 1) * half_second;
+		EXPECT_EQ(x[at], sc.first) << sc.old_shape << " -> " << sc.new_shape;
+		// Every frame of the half second, 16 clocks at a time: the old level for the first 16
+		// clocks, then the new shape, stepping at next_step + 2,048 j.
+		for (size_t f = 0; f < half_second; f++)
+		{
+			int64_t sum = 0;
+			for (int64_t u = int64_t(f) * 144; u < int64_t(f + 1) * 144; u += 16)
+			{
+				int64_t k = sc.due + (u >= sc.next_step ? 1 + (u - sc.next_step) / 2048 : 0);
+				int level = u < 16 ? sc.heard : envelope_level(sc.new_shape, int(k));
+				sum += 16 * measured[level];
+			}
+			ASSERT_EQ(x[at + f], int32_t(sum * 2 / 432)) << sc.old_shape << " -> " << sc.new_shape << " frame " << f;
+		}
 	}
 }
