@@ -635,7 +635,6 @@ int translate_main(int argc, char** argv, const game_descriptor* const* games, s
         return 1;
     std::string dir = opt.out_dir;
     size_t copies = 0;
-    int status = 0;
     for (int u = 0; u < UNIT_COUNT; u++) {
         std::vector<bool> used(kinds.size(), false);
         for (size_t k = kinds.size(); k-- > 0;) {
@@ -657,14 +656,13 @@ int translate_main(int argc, char** argv, const game_descriptor* const* games, s
             copies++;
         }
         s += bodies[u];
+        // The first file that cannot be written ends the run: the rest would fail alike.
         if (write_if_changed(dir + "/" + name, s) != 0)
-            status = 1;
+            return 1;
     }
     if (write_if_changed(dir + "/entry_table.cpp", entry_table_source(routines)) != 0 ||
         write_if_changed(dir + "/game.cpp", descriptor_source(game, digest)) != 0 ||
         write_if_changed(dir + "/main.cpp", main_source) != 0)
-        status = 1;
-    if (status != 0)
         return 1;
     size_t rows = 0;
     for (const routine_plan& r : routines)
