@@ -38,6 +38,14 @@ void bus_set_backup_lock(int locked);
 void bus_bank_write(uint32_t address, uint16_t value);
 void bus_map_bank_window(void);
 
+// 1 for the pages whose reads always come from ROM or RAM, never from a device: the program
+// ROM, work RAM, the bank window and the system ROM (0x00-0x2F, 0xC0-0xCF). Their content
+// changes only through writes (RAM, and the latches that switch the vector page and the bank).
+inline int bus_plain_page(uint32_t page)
+{
+    return page < 0x30u || (page >= 0xC0u && page < 0xD0u);
+}
+
 // Word read through the current map without touching a device or the log; 0xFFFF off the map.
 uint16_t bus_peek16(uint32_t address);
 

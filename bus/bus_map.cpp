@@ -35,6 +35,9 @@ constexpr uint32_t VECTOR_BYTES = 0x80;        // exception vectors 0 to 31
 constexpr uint32_t BANK_REGISTER = 0x2FFFF0;   // 0x2FFFF0-0x2FFFFF are all the bank register
 constexpr uint32_t BANK_END = 0x2FFFFF;
 
+static_assert(BANK_PAGE + MIRROR_PAGES == 0x30 && SYSROM_PAGE + MIRROR_PAGES == 0xD0,
+              "bus_plain_page names the ROM and RAM pages of this map");
+
 // Map changes go to the tables that hold the map at the moment: the shadow ones while logging.
 static uint8_t** current_read_pages(void)
 {

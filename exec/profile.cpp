@@ -40,15 +40,16 @@ void profile_add_run(uint32_t start, uint64_t count)
 // address can be no entry, whose bytes never change while the slot's window shows them.
 // Whether the slot holds a routine is not looked at. Left out, so that a list that the
 // translator has taken in stops growing:
-// - an odd PC, which the dispatcher never hands to a routine;
+// - an odd PC, or one with any of bits 24-31 set, which the dispatcher never hands to a
+//   routine (the code such a PC runs stays interpreted however it is translated);
 // - a PC of the bank window while it shows other bytes than the first bank's, whose routines
 //   the dispatcher withholds then;
 // - an address at which the translator makes no entry (profile_entry_possible).
 void profile_record_miss(uint32_t pc)
 {
-    if ((pc & 1) != 0)
+    if ((pc & 0xFF000001u) != 0)
         return;
-    uint32_t address = pc & 0xFFFFFFu;
+    uint32_t address = pc;
     int window = profile_code_window(address);
     if (window < 0 || (window == 1 && !bus_bank_shows_first))
         return;

@@ -5,10 +5,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "bus/bus.h"
 #include "exec/exec_internal.h"
 #include "exec/verify.h"
 #include "interp_stop.h"
 #include "m68k.h"
+
+enum : uint32_t { VERIFY_BANK_REGISTER = 0x2FFFF0 };
 
 int verify_enabled;
 int verify_replaying;
@@ -53,6 +56,26 @@ static uint32_t bus_address(uint32_t address, int size)
     return address & (size == 1 ? 0xFFFFFFu : 0xFFFFFEu);
 }
 
+// A waiting loop moved on by whole turns makes the reads of its skipped turns only in the
+// replay: the same reads of plain memory as its turns before them. So after the native log's
+// last access, a read of plain memory that repeats one of the routine's own reads is answered
+// from memory, which the routine did not touch after it; what it gives must still lead the
+// interpreter to the native registers. Any other access after the log's end is a mismatch.
+static int read_after_log(uint32_t a, int size, uint32_t* value)
+{
+    if (verify_log_pos < verify_log_count || verify_bus_mismatch || !bus_plain_page(a >> 16))
+        return 0;
+    size_t i = 0;
+    while (i < verify_log_count &&
+           (verify_log[i].is_write || verify_log[i].address != a || verify_log[i].size != size))
+        i++;
+    if (i == verify_log_count)
+        return 0;
+    uint16_t word = bus_peek16(a);
+    *value = size == 2 ? word : (a & 1) ? (word & 0xFFu) : (uint32_t)(word >> 8);
+    return 1;
+}
+
 uint32_t verify_read(uint32_t address, int size)
 {
     uint32_t a = bus_address(address, size);
@@ -64,6 +87,9 @@ uint32_t verify_read(uint32_t address, int size)
             return e->value;
         }
     }
+    uint32_t value;
+    if (read_after_log(a, size, &value))
+        return value;
     if (verify_bus_mismatch)
         return 0;
     verify_bus_mismatch = 1;
@@ -87,6 +113,9 @@ void verify_write(uint32_t address, int size, uint32_t value)
         const bus_log_entry* e = &verify_log[verify_log_pos];
         if (e->is_write && e->address == a && e->size == size && e->value == value) {
             verify_log_pos += 1;
+            // The replay fetches the bank the native routine had selected at this point.
+            if (a >= VERIFY_BANK_REGISTER && a <= VERIFY_BANK_REGISTER + 0xFu)
+                bus_bank_write(a, (uint16_t)value);
             return;
         }
     }
@@ -129,11 +158,18 @@ static uint64_t replay(uint64_t n)
     return i;
 }
 
+// The bank value whose window the map shows.
+static uint16_t bank_selected(void)
+{
+    return (uint16_t)(bus_bank_offset >> 20);
+}
+
 void verify_block(native_routine routine)
 {
     uint64_t instructions_before = cpu_state.instructions;
     cpu_regs before;
     exec_regs_save(&before);
+    uint16_t bank_before = bank_selected();
 
     bus_log_begin();
     routine();
@@ -144,6 +180,11 @@ void verify_block(native_routine routine)
     exec_regs_save(&native);
     uint64_t n = cpu_state.instructions - instructions_before;
     int64_t cycles_after = cpu_state.cycles;
+
+    // The replay starts with the bank the routine started with and follows its bank writes, so
+    // that it fetches what the 68000 would have run.
+    uint16_t bank_after = bank_selected();
+    bus_bank_write(VERIFY_BANK_REGISTER, bank_before);
 
     exec_regs_load(&before);
     exec_state_to_interp();
@@ -158,6 +199,7 @@ void verify_block(native_routine routine)
     uint64_t replayed = replay(n);
 
     verify_replaying = 0;
+    bus_bank_write(VERIFY_BANK_REGISTER, bank_after);
     exec_state_from_interp();
     cpu_regs interp;
     exec_regs_save(&interp);

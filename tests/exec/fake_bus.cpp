@@ -114,6 +114,13 @@ void bus_map_reset(void)
     bus_bank_shows_first = 1;
 }
 
+// The bank register's value, as the real map keeps it; the window's bytes do not move here.
+void bus_bank_write(uint32_t address, uint16_t value)
+{
+    if (address >= 0x2FFFF0 && address <= 0x2FFFFF)
+        bus_bank_offset = static_cast<uint32_t>(value & 7) << 20;
+}
+
 // The whole flat memory is the map here, so a page taken out of the tables still peeks: a test
 // can tell the replay's fetches (peeks) from fetches through the callbacks (traced).
 uint16_t bus_peek16(uint32_t address)

@@ -170,7 +170,7 @@ TEST_F(ExecMixedMode, PcsThatMayNotRunNativelyDoNotHandBack)
     } cases[] = {
         {0x003000, 0, 1, 0},
         {0x003001, 0, 0, 0},        // odd
-        {0x01003000, 0, 0, 1},      // high bits
+        {0x01003000, 0, 0, 0},      // high bits
         {0x2066C6, 0x100000, 0, 0}, // bank window, other bank
         {0x2066C6, 0, 1, 0},
         {0x2F4508, 0x100000, 0, 0}, // anywhere in the window
@@ -192,12 +192,12 @@ TEST_F(ExecMixedMode, PcsThatMayNotRunNativelyDoNotHandBack)
         if (!c.hands_back) {
             EXPECT_EQ(script_trace[1], c.target);
         }
-        // A jump target that is not handed back is listed as its 24-bit address, unless no
-        // routine could ever be handed it: an odd PC, or the bank window while another bank
-        // shows.
+        // A jump target that is not handed back is listed, unless no routine could ever be
+        // handed it: an odd PC, one with bits 24-31 set, or the bank window while another
+        // bank shows.
         std::vector<uint32_t> expect{0x1000};
         if (c.listed)
-            expect.push_back(c.target & 0xFFFFFF);
+            expect.push_back(c.target);
         EXPECT_EQ(misses(), expect);
     }
 }

@@ -12,6 +12,9 @@
 //            map changes that must outlive the access log of a verified call
 //   $C00170  move.w #0,$3C000A / loop: addq.w #1,%d7 / dbra %d6,loop / rts: arms the raster
 //            timer to expire at once, then counts; the loop is left at the cycle limit
+//   $200100  move.w #1,$2FFFF0 / move.w #$0F00,%d1 / rts, made from bank 0 of
+//            programs/bankword.s and wrong on purpose: it runs on in bank 0's bytes after the
+//            write that selects bank 1, for verification
 #include "generated/native_contract.h"
 #include "generated/program.h"
 #include "startup/runtime.h"
@@ -206,12 +209,27 @@ static void r_c00170(void)
     op_rts();
 }
 
+static void r_200100(void)
+{
+    routine_enter(0x200100);
+    // move.w #1,$2FFFF0: 20 cycles; bank 1 from the next instruction on
+    routine_insn(20);
+    set_nz_clear_vc(1, 16);
+    write16(0x2FFFF0, 1);
+    // move.w #$0F00,%d1: 8 cycles, bank 0's instruction, which the 68000 no longer sees
+    routine_insn(8);
+    cpu_state.d[1] = (cpu_state.d[1] & 0xFFFF0000u) | 0x0F00;
+    set_nz_clear_vc(0x0F00, 16);
+    op_rts();
+}
+
 const native_entry entry_table[] = {
     {0xC00100, r_c00100},
     {0xC00110, r_c00110},
     {0xC00120, r_c00120},
     {0xC00130, r_c00130},
     {0x200010, r_200010},
+    {0x200100, r_200100},
     {0xC00140, r_c00140},
     {0xC00142, r_c00140},
     {0xC00150, r_c00150},
@@ -220,7 +238,7 @@ const native_entry entry_table[] = {
     {0xC00170, r_c00170},
     {0xC00178, r_c00170},
 };
-const uint64_t entry_count = 12;
+const uint64_t entry_count = 13;
 
 int main(int argc, char** argv)
 {

@@ -29,12 +29,12 @@ TEST(IntegrationNative, MixedRunEqualsTheInterpreterOnlyRun)
     run_result interp = run_native(dir, "interp", {"--interp"});
     ASSERT_EQ(mixed.status, 0) << mixed.stderr_text;
     ASSERT_EQ(interp.status, 0) << interp.stderr_text;
-    EXPECT_EQ(integ_count_lines(mixed.stderr_text, "[quillon] integ: 12 recompiled entry points"),
+    EXPECT_EQ(integ_count_lines(mixed.stderr_text, "[quillon] integ: 13 recompiled entry points"),
               1)
         << mixed.stderr_text;
     EXPECT_EQ(integ_count_lines(mixed.stderr_text, "interpreter only"), 0) << mixed.stderr_text;
     EXPECT_EQ(integ_count_lines(interp.stderr_text,
-                                "[quillon] integ: 12 recompiled entry points, interpreter only"),
+                                "[quillon] integ: 13 recompiled entry points, interpreter only"),
               1)
         << interp.stderr_text;
     // Five routine calls per vertical blank, two instructions each; at boot six calls of one
@@ -194,7 +194,7 @@ TEST(IntegrationNative, MissesListNamesTheTakeOverPoints)
     };
     EXPECT_TRUE(has(0xC00180)) << "the reset PC, where the interpreter first takes over";
     EXPECT_TRUE(has(0xC00380)) << "the vertical-blank handler";
-    EXPECT_TRUE(has(0xC00100)) << "entered with bits 24-31 set: the interpreter took over";
+    EXPECT_FALSE(has(0xC00100)) << "entered with bits 24-31 set: never a routine's PC";
     EXPECT_FALSE(has(0xC00110)) << "a translated entry is no miss";
     EXPECT_FALSE(has(0xC00142)) << "a translated return address is no miss";
     EXPECT_FALSE(has(0x200010)) << "withheld while bank 1 is selected: no entry then";

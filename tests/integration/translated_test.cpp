@@ -22,6 +22,7 @@ const translated_case cases[] = {
     {"rtc", 60},     {"sound", 90},   {"adpcm", 90},     {"sndbank", 90},  {"timing", 60},
     {"stripes", 30}, {"latency", 60}, {"line263", 30},   {"priority", 30}, {"sprite", 30},
     {"native", 30},  {"user", 60},    {"kick", 200},     {"edges", 30},    {"exerciser", 150},
+    {"longrun", 10},
 };
 
 struct native_run {
@@ -127,17 +128,35 @@ TEST(IntegrationTranslated, EdgesOfTranslatedCodeDrawTheirResults)
 
 namespace {
 
-// The misses loop ends: a program that sleeps in STOP (programs/irq.s), translated with the
-// list its runs make (programs/irq.misses), reports no uncovered entry point and adds nothing
-// to the list, and the list translates to the program that ran. STOP itself and code reached
-// only through it are no misses: the translator makes no entry there.
+// longrun.s: 4,501 instructions in a row and a loop whose body is 2,500 long are more than one
+// routine holds (2,000 blocks), so the translation cuts them: the first routine of the run ends
+// at its 2,000th instruction and leaves to the next, an entry of its own.
+TEST(IntegrationTranslated, CodeLongerThanARoutineIsCutIntoRoutinesThatLeaveToEachOther)
+{
+    std::string table;
+    ASSERT_EQ(integ_read_file(std::string(INTEG_DIR) + "/integ_native_longrun_program/entry_table.cpp",
+                              &table), 0);
+    EXPECT_NE(table.find("{0x001000, routine_001000}"), std::string::npos);
+    EXPECT_NE(table.find("{0x001FA0, routine_001FA0}"), std::string::npos); // 0x1000 + 2 x 2,000
+    for (const char* game : {"integ_native_longrun", "integ_quillon"}) {
+        SCOPED_TRACE(game);
+        shot_run s = integ_run_shot_game(game, "longrun", 10);
+        ASSERT_EQ(s.run.status, 0) << s.run.stderr_text;
+        ASSERT_EQ(s.shot_status, 0);
+        EXPECT_EQ(integ_hex(s.shot, 0, 2, 8), 4500);
+        EXPECT_EQ(integ_hex(s.shot, 0, 3, 8), 3 * 2500 * 3);
+        EXPECT_EQ(integ_hex(s.shot, 10, 3, 4), 0xFFFF);
+    }
+}
+
+// The misses loop ends: a program that sleeps in STOP (programs/irq.s) reports no uncovered
+// entry point and adds nothing to its list, round after round, and the list translates to the
+// program that ran. STOP itself is no miss, since the translator makes no entry there, and the
+// instruction after it is one already: the translation follows the code through the STOP.
 TEST(IntegrationTranslated, TheMissesLoopEndsAtAStop)
 {
     std::string dir = integ_out_dir();
     std::string list = dir + "/irq.misses";
-    std::string kept;
-    ASSERT_EQ(integ_read_file(INTEG_SOURCE "/programs/irq.misses", &kept), 0);
-    ASSERT_EQ(integ_write_file(list, kept), 0);
     for (int round = 0; round < 2; round++) {
         SCOPED_TRACE(round);
         run_result r = integ_run_game("integ_native_irq", "irq",
@@ -146,12 +165,12 @@ TEST(IntegrationTranslated, TheMissesLoopEndsAtAStop)
         EXPECT_EQ(integ_count_lines(r.stderr_text, "native), 0 uncovered entry points"), 1)
             << r.stderr_text;
         EXPECT_EQ(integ_count_lines(r.stderr_text, "[exec] 0 new entry points; " + list +
-                                                       " now lists 2"),
+                                                       " now lists 0"),
                   1)
             << r.stderr_text;
         std::string now;
         ASSERT_EQ(integ_read_file(list, &now), 0);
-        EXPECT_EQ(now, kept);
+        EXPECT_EQ(now, "");
     }
     run_result t = integ_run_command({std::string(INTEG_DIR) + "/integ_translate", "--rom-path",
                                       integ_roms("irq"), "--misses", list, "--out",

@@ -203,7 +203,8 @@ TEST(Translator, WritesThatFailSayWhyAndLeaveNoTemporaryFile)
         {"sh", "-c", "ulimit -f 8 && exec \"$0\" \"$@\"", self, "--rom-path", roms, "--out",
          dir + "/limited"});
     EXPECT_EQ(limited.status, 1) << limited.stderr_text;
-    EXPECT_GE(integ_count_lines(limited.stderr_text, "error: cannot write " + dir + "/limited/"), 1)
+    // The first file that cannot be written ends the run.
+    EXPECT_EQ(integ_count_lines(limited.stderr_text, "error: cannot write " + dir + "/limited/"), 1)
         << limited.stderr_text;
     EXPECT_EQ(integ_count_lines(limited.stderr_text, "error: cannot write "),
               integ_count_lines(limited.stderr_text, ": File too large"))
@@ -239,13 +240,8 @@ TEST(Translator, AnUnwritableFolderSaysWhy)
     run_result r = translate({"--rom-path", integ_roms("edges"), "--out", dir + "/locked"});
     chmod((dir + "/locked").c_str(), 0755);
     EXPECT_EQ(r.status, 1);
-    std::string expected;
-    for (const char* f : program_files)
-        if (std::string(f).rfind("unit", 0) == 0)
-            expected += "error: cannot write " + dir + "/locked/" + f + ": Permission denied\n";
-    // Then the entry table, after which the program's last two files are not tried.
-    expected += "error: cannot write " + dir + "/locked/entry_table.cpp: Permission denied\n";
-    EXPECT_EQ(r.stderr_text, expected);
+    // The first file that cannot be written ends the run; the others are not tried.
+    EXPECT_EQ(r.stderr_text, "error: cannot write " + dir + "/locked/unit01.cpp: Permission denied\n");
     EXPECT_EQ(count_files(dir + "/locked", ".tmp"), 0);
     EXPECT_EQ(count_files(dir + "/locked", ""), 0);
 }

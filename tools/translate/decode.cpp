@@ -70,6 +70,34 @@ static void add_continuation(insn* in, uint32_t a)
         in->continuations.push_back(a);
 }
 
+static bool memory_mode(unsigned mode)
+{
+    return mode != M68K_EA_DN && mode != M68K_EA_AN && mode != M68K_EA_IMM && mode != M68K_EA_NONE;
+}
+
+// Whether the instruction may write memory (exception entry aside): in a routine of the bank
+// window such a write may reach the bank register, after which the routine leaves.
+static int may_write_memory(const insn& in)
+{
+    switch (in.info.kind) {
+    case M68K_K_MOVE:
+        return memory_mode(in.info.dst_mode);
+    case M68K_K_MOVEM_STORE: case M68K_K_MOVEP_RM: case M68K_K_PEA: case M68K_K_LINK:
+    case M68K_K_ADDX_MM: case M68K_K_SUBX_MM: case M68K_K_ABCD_MM: case M68K_K_SBCD_MM:
+    case M68K_K_BSR: case M68K_K_JSR:
+        return 1;
+    case M68K_K_CLR: case M68K_K_SCC: case M68K_K_MOVE_FROM_SR: case M68K_K_NBCD: case M68K_K_TAS:
+    case M68K_K_NEG: case M68K_K_NEGX: case M68K_K_NOT: case M68K_K_OR_RE: case M68K_K_AND_RE:
+    case M68K_K_EOR: case M68K_K_ADD_RE: case M68K_K_SUB_RE: case M68K_K_ORI: case M68K_K_ANDI:
+    case M68K_K_EORI: case M68K_K_ADDI: case M68K_K_SUBI: case M68K_K_ADDQ: case M68K_K_SUBQ:
+    case M68K_K_BCHG_I: case M68K_K_BCLR_I: case M68K_K_BSET_I: case M68K_K_BCHG_R:
+    case M68K_K_BCLR_R: case M68K_K_BSET_R: case M68K_K_SHIFT_MEM:
+        return memory_mode(in.info.ea_mode);
+    default:
+        return 0;
+    }
+}
+
 void insn_decode(uint32_t address, insn* out)
 {
     insn& in = *out;
@@ -84,6 +112,7 @@ void insn_decode(uint32_t address, insn* out)
         in.words[i] = code_word(address + 2 * (uint32_t)i);
     in.translatable = profile_entry_possible(address, in.op);
     in.flow = FLOW_LEAVE;
+    in.writes_memory = 0;
     in.has_target = 0;
     in.target = 0;
     in.may_fall = 0;
@@ -96,6 +125,7 @@ void insn_decode(uint32_t address, insn* out)
             add_continuation(&in, in.next);
         return;
     }
+    in.writes_memory = may_write_memory(in);
     uint32_t base = address + 2;
     int32_t disp8 = (int8_t)(in.op & 0xFF);
     switch (kind) {
@@ -165,4 +195,7 @@ void insn_decode(uint32_t address, insn* out)
     }
     in.flow = FLOW_NEXT;
     in.may_fall = 1;
+    // A write that reaches the bank register ends a routine of the window there.
+    if (code_window(address) == 1 && in.writes_memory)
+        add_continuation(&in, in.next);
 }

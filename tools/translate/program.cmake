@@ -1,10 +1,14 @@
-# quillon_translated_program(TARGET GAME ROMS [MISSES] [BIOS_PATH] [TRANSLATOR] [DEPENDS]):
-# translates the ROM set in ROMS (with the misses lists MISSES) for GAME at build time, into
-# the build tree, and builds the program TARGET from the result, linked with the runtime.
-# TRANSLATOR is the translator target (quillon-translate by default); DEPENDS lists what the
-# ROM set is made by, when it is built too.
+# quillon_translated_program(TARGET GAME ROMS [MISSES] [BIOS_PATH] [TRANSLATOR] [DEPENDS]
+# [WARNINGS_AS_ERRORS]): translates the ROM set in ROMS (with the misses lists MISSES) for GAME
+# at build time, into the build tree, and builds the program TARGET from the result, linked
+# with the runtime. TRANSLATOR is the translator target (quillon-translate by default); DEPENDS
+# lists what the ROM set is made by, when it is built too. The generated units are compiled
+# with warnings on but never as errors, since a user's ROM set must build whatever the
+# compiler says of its code; our own programs pass WARNINGS_AS_ERRORS, so that a warning in
+# generated code fails our build (with QUILLON_WERROR, the default) rather than a user's.
 function(quillon_translated_program target)
-  cmake_parse_arguments(P "" "GAME;ROMS;BIOS_PATH;TRANSLATOR" "MISSES;DEPENDS" ${ARGN})
+  cmake_parse_arguments(P "WARNINGS_AS_ERRORS" "GAME;ROMS;BIOS_PATH;TRANSLATOR" "MISSES;DEPENDS"
+    ${ARGN})
   if(NOT P_TRANSLATOR)
     set(P_TRANSLATOR quillon-translate)
   endif()
@@ -36,6 +40,9 @@ function(quillon_translated_program target)
     COMMENT "Translating the 68000 program of ${target}")
   add_custom_target(${target}_translation DEPENDS ${out}/stamp)
   add_executable(${target} ${sources})
+  if(NOT P_WARNINGS_AS_ERRORS)
+    target_compile_options(${target} PRIVATE -Wno-error)
+  endif()
   add_dependencies(${target} ${target}_translation)
   target_link_libraries(${target} PRIVATE quillon_runtime)
 endfunction()

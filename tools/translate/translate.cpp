@@ -31,6 +31,9 @@ enum {
     // A routine with more blocks than this reaches memory through the helper kinds only, which
     // keeps the compiler's time per function in bounds.
     HELPER_MEMORY_BLOCKS = 300,
+    // The most blocks one routine holds: the compiler's time grows faster than the size of
+    // one function, so a longer stretch of code is cut into routines that leave to each other.
+    ROUTINE_BLOCKS_MAX = 2000,
 };
 
 struct translate_options {
@@ -170,16 +173,19 @@ const insn* instruction_at(uint32_t a)
 
 // The entry points: every seed and every continuation that generated code leaves to, limited to
 // instructions that generated code can run (an entry at an interpreter-only instruction would
-// send the dispatcher to a routine that cannot move on).
+// send the dispatcher to a routine that cannot move on). Such an instruction is still followed,
+// since where the interpreter goes on from it (after a STOP, say) is an entry.
 std::set<uint32_t> discover(const std::vector<uint32_t>& seeds)
 {
     std::set<uint32_t> entries;
     std::set<uint32_t> seen;
     std::deque<uint32_t> work;
     auto offer_entry = [&](uint32_t a) {
-        if (!code_address(a) || !instruction_at(a)->translatable)
+        if (!code_address(a))
             return;
-        if (entries.insert(a).second)
+        if (!instruction_at(a)->translatable)
+            work.push_back(a);
+        else if (entries.insert(a).second)
             work.push_back(a);
     };
     for (uint32_t s : seeds)
@@ -205,62 +211,188 @@ std::set<uint32_t> discover(const std::vector<uint32_t>& seeds)
     return entries;
 }
 
-// The blocks a routine entered at e holds: everything reached by falling through and by the
-// routine's own branches.
-std::vector<uint32_t> closure(uint32_t e)
+// The flow graph of the routines: every instruction that an entry reaches by falling through
+// and by the routines' own branches, with those edges.
+struct flow_graph {
+    std::vector<uint32_t> address;             // nodes, by discovery order
+    std::map<uint32_t, size_t> index;
+    std::vector<std::vector<size_t>> succ;
+};
+
+size_t graph_node(flow_graph* g, uint32_t a, std::vector<size_t>* work)
 {
-    std::set<uint32_t> seen;
-    std::vector<uint32_t> stack{e};
-    while (!stack.empty()) {
-        uint32_t a = stack.back();
-        stack.pop_back();
-        if (!seen.insert(a).second)
-            continue;
-        const insn* in = instruction_at(a);
-        if (!in->translatable)
-            continue;
-        if (in->may_fall && !(in->next & 1))
-            stack.push_back(in->next);
-        if (in->has_target && !(in->target & 1))
-            stack.push_back(in->target);
-    }
-    return std::vector<uint32_t>(seen.begin(), seen.end());
+    auto it = g->index.find(a);
+    if (it != g->index.end())
+        return it->second;
+    size_t n = g->address.size();
+    g->index[a] = n;
+    g->address.push_back(a);
+    g->succ.emplace_back();
+    work->push_back(n);
+    return n;
 }
 
-// Routines: the entry with the largest closure (lowest address on a tie) founds a routine, and
-// every other entry its closure holds joins it; repeated until each entry has its routine.
-std::vector<routine_plan> form_routines(const std::set<uint32_t>& entries)
+void build_graph(flow_graph* g, const std::set<uint32_t>& entries)
 {
-    struct candidate {
-        uint32_t entry;
-        std::vector<uint32_t> blocks;
-    };
-    std::vector<candidate> all;
+    std::vector<size_t> work;
     for (uint32_t e : entries)
-        all.push_back({e, closure(e)});
-    std::vector<size_t> order(all.size());
-    for (size_t i = 0; i < order.size(); i++)
-        order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-        return all[a].blocks.size() > all[b].blocks.size();
-    });
-    std::map<uint32_t, size_t> owner;
-    std::vector<routine_plan> routines;
-    for (size_t i : order) {
-        const candidate& c = all[i];
-        if (owner.count(c.entry))
+        graph_node(g, e, &work);
+    while (!work.empty()) {
+        size_t n = work.back();
+        work.pop_back();
+        const insn* in = instruction_at(g->address[n]);
+        if (!in->translatable)
             continue;
-        routine_plan r;
-        for (uint32_t a : c.blocks) {
-            if (entries.count(a) && !owner.count(a)) {
-                owner[a] = routines.size();
-                r.entries.push_back(a);
+        std::vector<size_t> succ;
+        if (in->may_fall && !(in->next & 1))
+            succ.push_back(graph_node(g, in->next, &work));
+        if (in->has_target && !(in->target & 1))
+            succ.push_back(graph_node(g, in->target, &work));
+        g->succ[n] = succ;
+    }
+}
+
+// The graph's strongly connected components in an order in which every component comes after
+// all those that reach it, the one holding the lowest address first among those free to go;
+// returns each node's place in that order (shared by the nodes of one component).
+std::vector<size_t> reach_order(const flow_graph& g)
+{
+    size_t count = g.address.size();
+    // Tarjan's algorithm, iteratively.
+    std::vector<size_t> comp(count, SIZE_MAX), low(count), order_of(count, SIZE_MAX);
+    std::vector<size_t> stack, call;
+    std::vector<size_t> next_edge(count, 0);
+    std::vector<bool> on_stack(count, false);
+    size_t counter = 0, comps = 0;
+    for (size_t root = 0; root < count; root++) {
+        if (order_of[root] != SIZE_MAX)
+            continue;
+        call.push_back(root);
+        while (!call.empty()) {
+            size_t v = call.back();
+            if (order_of[v] == SIZE_MAX) {
+                order_of[v] = low[v] = counter++;
+                stack.push_back(v);
+                on_stack[v] = true;
             }
-            r.blocks.push_back(instruction_at(a));
+            if (next_edge[v] < g.succ[v].size()) {
+                size_t w = g.succ[v][next_edge[v]++];
+                if (order_of[w] == SIZE_MAX)
+                    call.push_back(w);
+                else if (on_stack[w])
+                    low[v] = std::min(low[v], order_of[w]);
+                continue;
+            }
+            call.pop_back();
+            if (!call.empty())
+                low[call.back()] = std::min(low[call.back()], low[v]);
+            if (low[v] == order_of[v]) {
+                size_t w;
+                do {
+                    w = stack.back();
+                    stack.pop_back();
+                    on_stack[w] = false;
+                    comp[w] = comps;
+                } while (w != v);
+                comps++;
+            }
         }
-        r.name = r.entries.front();
+    }
+    // The components' graph, ordered from those nothing reaches, lowest address first.
+    std::vector<uint32_t> lowest(comps, UINT32_MAX);
+    std::vector<std::vector<size_t>> out(comps);
+    std::vector<size_t> in_degree(comps, 0);
+    for (size_t v = 0; v < count; v++) {
+        lowest[comp[v]] = std::min(lowest[comp[v]], g.address[v]);
+        for (size_t w : g.succ[v])
+            if (comp[w] != comp[v]) {
+                out[comp[v]].push_back(comp[w]);
+                in_degree[comp[w]]++;
+            }
+    }
+    std::set<std::pair<uint32_t, size_t>> ready;
+    for (size_t c = 0; c < comps; c++)
+        if (in_degree[c] == 0)
+            ready.insert({lowest[c], c});
+    std::vector<size_t> place(comps);
+    for (size_t k = 0; !ready.empty(); k++) {
+        size_t c = ready.begin()->second;
+        ready.erase(ready.begin());
+        place[c] = k;
+        for (size_t d : out[c])
+            if (--in_degree[d] == 0)
+                ready.insert({lowest[d], d});
+    }
+    std::vector<size_t> node_place(count);
+    for (size_t v = 0; v < count; v++)
+        node_place[v] = place[comp[v]];
+    return node_place;
+}
+
+// Routines: entries found routines in reach order (an entry that another reaches comes after
+// it), lowest address first within a component; a routine holds what its founder reaches, up
+// to ROUTINE_BLOCKS_MAX blocks, and every entry it holds that has no routine yet joins it.
+// Where a routine is cut short at that size, the instruction it would have gone on to becomes
+// an entry it leaves to: of the first routine that holds it, or else the founder of a new
+// routine, which holds only code that no routine holds yet. So a cut adds each instruction to
+// at most one more routine, and the time grows with the size of the output.
+std::vector<routine_plan> form_routines(std::set<uint32_t>* entries)
+{
+    flow_graph g;
+    build_graph(&g, *entries);
+    std::vector<size_t> place = reach_order(g);
+    std::set<std::pair<size_t, uint32_t>> pending;
+    for (uint32_t e : *entries)
+        pending.insert({place[g.index.at(e)], e});
+    std::set<uint32_t> owned, cut_founders;
+    std::vector<size_t> mark(g.address.size(), SIZE_MAX), first_holder(g.address.size(), SIZE_MAX);
+    std::vector<routine_plan> routines;
+    while (!pending.empty()) {
+        uint32_t founder = pending.begin()->second;
+        pending.erase(pending.begin());
+        if (owned.count(founder))
+            continue;
+        bool cut = cut_founders.count(founder) != 0;
+        size_t id = routines.size();
+        std::vector<size_t> held{g.index.at(founder)};
+        mark[held[0]] = id;
+        for (size_t i = 0; i < held.size(); i++)
+            for (size_t w : g.succ[held[i]])
+                if (mark[w] != id && held.size() < ROUTINE_BLOCKS_MAX &&
+                    !(cut && first_holder[w] != SIZE_MAX)) {
+                    mark[w] = id;
+                    held.push_back(w);
+                }
+        routine_plan r;
+        std::sort(held.begin(), held.end(),
+                  [&](size_t a, size_t b) { return g.address[a] < g.address[b]; });
+        for (size_t v : held) {
+            uint32_t a = g.address[v];
+            if (entries->count(a) && owned.insert(a).second)
+                r.entries.push_back(a);
+            r.blocks.push_back(instruction_at(a));
+            if (first_holder[v] == SIZE_MAX)
+                first_holder[v] = id;
+        }
+        for (size_t v : held)
+            for (size_t w : g.succ[v]) {
+                uint32_t b = g.address[w];
+                if (mark[w] == id || !instruction_at(b)->translatable || !entries->insert(b).second)
+                    continue;
+                if (first_holder[w] != SIZE_MAX) {
+                    owned.insert(b);
+                    routines[first_holder[w]].entries.push_back(b);
+                } else {
+                    cut_founders.insert(b);
+                    pending.insert({place[w], b});
+                }
+            }
         r.helper_memory = r.blocks.size() > HELPER_MEMORY_BLOCKS;
         routines.push_back(r);
+    }
+    for (routine_plan& r : routines) {
+        std::sort(r.entries.begin(), r.entries.end());
+        r.name = r.entries.front();
     }
     std::sort(routines.begin(), routines.end(),
               [](const routine_plan& a, const routine_plan& b) { return a.name < b.name; });
@@ -300,19 +432,6 @@ std::vector<helper_kind> load_kinds()
             if (kinds[i].text.find(kinds[j].name + "(") != std::string::npos)
                 kinds[i].uses.push_back(j);
     return kinds;
-}
-
-// Whether text calls the kind: its name, not as part of a longer name, followed by an opening
-// parenthesis or, in the routines' "(sync, kind)(arguments)" form, by a closing one.
-bool calls(const std::string& text, const std::string& name)
-{
-    for (size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + 1)) {
-        char before = at ? text[at - 1] : ' ';
-        char after = at + name.size() < text.size() ? text[at + name.size()] : ' ';
-        if (!(std::isalnum((unsigned char)before) || before == '_') && (after == '(' || after == ')'))
-            return true;
-    }
-    return false;
 }
 
 // ---- output -------------------------------------------------------------------------------
@@ -499,27 +618,27 @@ int translate_main(int argc, char** argv, const game_descriptor* const* games, s
 
     code.clear();
     std::set<uint32_t> entries = discover(seeds);
-    std::vector<routine_plan> routines = form_routines(entries);
+    std::vector<routine_plan> routines = form_routines(&entries);
     std::vector<helper_kind> kinds = load_kinds();
 
     // Units: each routine goes to the unit its name hashes to, which spreads them evenly and
     // keeps every other routine where it was when a misses round adds or changes one, so that
     // a rebuild recompiles only the units whose routines changed.
     std::vector<std::string> bodies(UNIT_COUNT);
+    std::vector<std::set<std::string>> unit_kinds(UNIT_COUNT);
     for (const routine_plan& r : routines) {
         uint32_t unit = (r.name * 2654435761u) >> 28;
-        bodies[unit] += "\n" + emit_routine(&r, &code);
+        bodies[unit] += "\n" + emit_routine(&r, &code, &unit_kinds[unit]);
     }
 
     if (make_folder(opt.out_dir) != 0)
         return 1;
     std::string dir = opt.out_dir;
     size_t copies = 0;
-    int status = 0;
     for (int u = 0; u < UNIT_COUNT; u++) {
         std::vector<bool> used(kinds.size(), false);
         for (size_t k = kinds.size(); k-- > 0;) {
-            if (!used[k] && !calls(bodies[u], kinds[k].name))
+            if (!used[k] && !unit_kinds[u].count(kinds[k].name))
                 continue;
             used[k] = true;
             for (size_t d : kinds[k].uses)
@@ -537,14 +656,13 @@ int translate_main(int argc, char** argv, const game_descriptor* const* games, s
             copies++;
         }
         s += bodies[u];
+        // The first file that cannot be written ends the run: the rest would fail alike.
         if (write_if_changed(dir + "/" + name, s) != 0)
-            status = 1;
+            return 1;
     }
     if (write_if_changed(dir + "/entry_table.cpp", entry_table_source(routines)) != 0 ||
         write_if_changed(dir + "/game.cpp", descriptor_source(game, digest)) != 0 ||
         write_if_changed(dir + "/main.cpp", main_source) != 0)
-        status = 1;
-    if (status != 0)
         return 1;
     size_t rows = 0;
     for (const routine_plan& r : routines)

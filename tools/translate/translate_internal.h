@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,7 @@ struct insn {
     int has_target;         // a branch target (BRA, Bcc, DBcc) exists
     uint32_t target;
     int may_fall;           // execution can continue at next
+    int writes_memory;      // it may write memory (not counting exception entry)
     std::vector<uint32_t> continuations; // addresses it leaves to that are known now
 };
 
@@ -67,7 +69,9 @@ struct routine_plan {
     int helper_memory;              // use the memory helper kinds throughout
 };
 
-// The routine's C++ text, from its signature to its closing brace.
-std::string emit_routine(const routine_plan* plan, const std::map<uint32_t, insn>* code);
+// The routine's C++ text, from its signature to its closing brace; the helper kinds it calls
+// are added to kinds.
+std::string emit_routine(const routine_plan* plan, const std::map<uint32_t, insn>* code,
+                         std::set<std::string>* kinds);
 
 #endif
