@@ -49,8 +49,13 @@ def zero_run_set(folder, run_bytes, entries):
     for v in range(1, 64):
         rom[4 * v:4 * v + 4] = struct.pack(">I", places[(v - 1) % entries])
     rom[CODE_START:CODE_START + run_bytes] = bytes(run_bytes)
+    # The rest of the set only has to be there (the translator checks the whole set as quillon
+    # does), at the sizes the test game's descriptor and the loaders ask for.
     files = {"it-p1.bin": swapped(bytes(rom)), "it-p2.bin": b"\xff" * BANKS,
-             "vksys.bin": b"\xff" * SYSTEM_ROM}
+             "vksys.bin": b"\xff" * SYSTEM_ROM, "vkfix.bin": bytes(0x20000),
+             "vksnd.bin": bytes(0x20000), "vkzoom.bin": bytes(0x10000),
+             "it-c1.bin": bytes(0x1000), "it-c2.bin": bytes(0x1000), "it-s1.bin": bytes(0x20000),
+             "it-m1.bin": bytes(0x10000), "it-v1.bin": bytes(0x1000)}
     for name, data in files.items():
         with open(os.path.join(folder, name), "wb") as f:
             f.write(data)
