@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """The translator alone: wall time and peak memory of quillon's translator (the test game's build,
 integ_translate) on a program ROM whose code is one long run of zero words (each one
-`ori.b #0,d0`) entered at its start, the same run entered at ten places, and the random ROM sets
-of the tests after their two misses rounds.
+`ori.b #0,d0`) entered at its start, the same run entered at ten places, program ROMs of zeros
+with a misses list of 1,000,000 addresses, and the random ROM sets of the tests after their two
+misses rounds.
 
     translate_time.py BUILD [--timeout SECONDS] [--sizes KB,...] [--entries N,...]
 
@@ -15,11 +16,13 @@ translation writes into a temporary folder that is removed at the end.
 """
 
 import argparse
+import itertools
 import os
 import re
 import signal
 import struct
 import subprocess
+import shutil
 import sys
 import tempfile
 import time
@@ -29,6 +32,7 @@ BANKS = 0x200000
 SYSTEM_ROM = 0x20000
 CODE_START = 0x100
 ZERO_RUN_KB = 768
+MISSES_COUNT = 1000000
 
 
 def swapped(data):
@@ -59,6 +63,23 @@ def zero_run_set(folder, run_bytes, entries):
     for name, data in files.items():
         with open(os.path.join(folder, name), "wb") as f:
             f.write(data)
+
+
+def zero_set_with_misses(folder, misses_path, count):
+    """A ROM set whose program ROMs are all 0x00, and a misses list of `count` distinct even
+    addresses over the program ROM's window and then the bank window."""
+    zero_run_set(folder, 0, 1)
+    with open(os.path.join(folder, "it-p1.bin"), "wb") as f:
+        f.write(bytes(PROGRAM_ROM))
+    with open(os.path.join(folder, "it-p2.bin"), "wb") as f:
+        f.write(bytes(BANKS))
+    # Written a line at a time: the translator's peak memory is measured on a child of this
+    # process, which counts what the child had before it started the translator.
+    with open(misses_path, "w") as f:
+        for k, a in enumerate(itertools.chain(range(0x80, PROGRAM_ROM, 2), range(0x200000, 0x300000, 2))):
+            if k == count:
+                break
+            f.write("%06X\n" % a)
 
 
 def translate(translator, roms, misses, out, timeout):
@@ -137,6 +158,13 @@ def main():
                 print("%-44s %9.2f %9.0f  %s" % (name, wall, mb, line), flush=True)
                 if killed:
                     break
+        roms = os.path.join(work, "zeros")
+        misses = os.path.join(work, "zeros.misses")
+        zero_set_with_misses(roms, misses, MISSES_COUNT)
+        wall, mb, line, killed = translate(translator, roms, [misses], roms + ".out", args.timeout)
+        print("%-44s %9.2f %9.0f  %s" % ("zero ROMs, 1,000,000 misses", wall, mb, line),
+              flush=True)
+        shutil.rmtree(roms + ".out", ignore_errors=True)
         seeds = sorted(int(m.group(1)) for m in
                        (re.match(r"seed(\d+)$", d) for d in
                         (os.listdir(os.path.join(random_dir, "roms"))
