@@ -38,6 +38,14 @@ void bus_set_backup_lock(int locked);
 void bus_bank_write(uint32_t address, uint16_t value);
 void bus_map_bank_window(void);
 
+// The bank register: all sixteen addresses from 0x2FFFF0 to 0x2FFFFF, for bytes and words alike
+// (address bits 24-31 are not decoded).
+enum : uint32_t { BUS_BANK_REGISTER = 0x2FFFF0, BUS_BANK_REGISTER_MASK = 0xFFFFF0 };
+inline int bus_bank_register(uint32_t address)
+{
+    return (address & BUS_BANK_REGISTER_MASK) == BUS_BANK_REGISTER;
+}
+
 // 1 for the pages whose reads always come from ROM or RAM, never from a device: the program
 // ROM, work RAM, the bank window and the system ROM (0x00-0x2F, 0xC0-0xCF). Their content
 // changes only through writes (RAM, and the latches that switch the vector page and the bank).

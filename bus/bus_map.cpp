@@ -32,8 +32,6 @@ constexpr uint32_t BACKUP_PAGE = 0xD0;
 constexpr uint32_t MIRROR_PAGES = 16;          // each of the ranges above spans 16 pages
 constexpr uint64_t LOW_ROM_SIZE = 0x100000;    // the program ROM's first MB, fixed at 0x000000
 constexpr uint32_t VECTOR_BYTES = 0x80;        // exception vectors 0 to 31
-constexpr uint32_t BANK_REGISTER = 0x2FFFF0;   // 0x2FFFF0-0x2FFFFF are all the bank register
-constexpr uint32_t BANK_END = 0x2FFFFF;
 
 static_assert(BANK_PAGE + MIRROR_PAGES == 0x30 && SYSROM_PAGE + MIRROR_PAGES == 0xD0,
               "bus_plain_page names the ROM and RAM pages of this map");
@@ -149,7 +147,7 @@ void bus_map_bank_window(void)
 
 void bus_bank_write(uint32_t address, uint16_t value)
 {
-    if (address < BANK_REGISTER || address > BANK_END)
+    if (!bus_bank_register(address))
         return;
     if (bus_prom_size <= LOW_ROM_SIZE)
         return;

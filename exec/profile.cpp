@@ -49,18 +49,16 @@ void profile_record_miss(uint32_t pc)
 {
     if ((pc & 0xFF000001u) != 0)
         return;
-    uint32_t address = pc;
-    int window = profile_code_window(address);
+    int window = profile_code_window(pc);
     if (window < 0 || (window == 1 && !bus_bank_shows_first))
         return;
-    uint32_t bit = exec_slot_bit(exec_native_slot(address));
+    uint32_t bit = exec_slot_bit(exec_native_slot(pc));
     uint8_t mask = static_cast<uint8_t>(1u << (bit & 7));
     if (profile_miss_bitmap[bit >> 3] & mask)
         return;
     profile_miss_bitmap[bit >> 3] |= mask;
-    if (profile_entry_possible(address, bus_peek16(address)) &&
-        profile_miss_count < PROFILE_MISSES_MAX)
-        profile_misses[profile_miss_count++] = address;
+    if (profile_entry_possible(pc, bus_peek16(pc)) && profile_miss_count < PROFILE_MISSES_MAX)
+        profile_misses[profile_miss_count++] = pc;
 }
 
 int profile_compare_u32(const void* a, const void* b)

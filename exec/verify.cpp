@@ -11,8 +11,6 @@
 #include "interp_stop.h"
 #include "m68k.h"
 
-enum : uint32_t { VERIFY_BANK_REGISTER = 0x2FFFF0 };
-
 int verify_enabled;
 int verify_replaying;
 uint64_t verify_blocks;
@@ -114,7 +112,7 @@ void verify_write(uint32_t address, int size, uint32_t value)
         if (e->is_write && e->address == a && e->size == size && e->value == value) {
             verify_log_pos += 1;
             // The replay fetches the bank the native routine had selected at this point.
-            if (a >= VERIFY_BANK_REGISTER && a <= VERIFY_BANK_REGISTER + 0xFu)
+            if (bus_bank_register(a))
                 bus_bank_write(a, (uint16_t)value);
             return;
         }
@@ -184,7 +182,7 @@ void verify_block(native_routine routine)
     // The replay starts with the bank the routine started with and follows its bank writes, so
     // that it fetches what the 68000 would have run.
     uint16_t bank_after = bank_selected();
-    bus_bank_write(VERIFY_BANK_REGISTER, bank_before);
+    bus_bank_write(BUS_BANK_REGISTER, bank_before);
 
     exec_regs_load(&before);
     exec_state_to_interp();
@@ -199,7 +197,7 @@ void verify_block(native_routine routine)
     uint64_t replayed = replay(n);
 
     verify_replaying = 0;
-    bus_bank_write(VERIFY_BANK_REGISTER, bank_after);
+    bus_bank_write(BUS_BANK_REGISTER, bank_after);
     exec_state_from_interp();
     cpu_regs interp;
     exec_regs_save(&interp);

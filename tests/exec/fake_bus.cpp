@@ -117,7 +117,7 @@ void bus_map_reset(void)
 // The bank register's value, as the real map keeps it; the window's bytes do not move here.
 void bus_bank_write(uint32_t address, uint16_t value)
 {
-    if (address >= 0x2FFFF0 && address <= 0x2FFFFF)
+    if (bus_bank_register(address))
         bus_bank_offset = static_cast<uint32_t>(value & 7) << 20;
 }
 

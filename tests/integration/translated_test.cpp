@@ -129,15 +129,23 @@ TEST(IntegrationTranslated, EdgesOfTranslatedCodeDrawTheirResults)
 namespace {
 
 // longrun.s: 4,501 instructions in a row and a loop whose body is 2,500 long are more than one
-// routine holds (2,000 blocks), so the translation cuts them: the first routine of the run ends
-// at its 2,000th instruction and leaves to the next, an entry of its own.
+// routine holds (2,000 blocks), so the translation cuts them into routines that leave to each
+// other at entries of their own.
 TEST(IntegrationTranslated, CodeLongerThanARoutineIsCutIntoRoutinesThatLeaveToEachOther)
 {
     std::string table;
     ASSERT_EQ(integ_read_file(std::string(INTEG_DIR) + "/integ_native_longrun_program/entry_table.cpp",
                               &table), 0);
-    EXPECT_NE(table.find("{0x001000, routine_001000}"), std::string::npos);
-    EXPECT_NE(table.find("{0x001FA0, routine_001FA0}"), std::string::npos); // 0x1000 + 2 x 2,000
+    // The run in three routines, 2,000 instructions each but the last; the loop (moveq, moveq,
+    // then the body from 0x3330) in two, the second leaving to the first's head: a cut routine
+    // holds only code that no routine holds yet, so the cuts do not go round the loop again.
+    std::vector<std::string> rows;
+    for (size_t at = table.find("{0x00"); at != std::string::npos; at = table.find("{0x00", at + 1))
+        rows.push_back(table.substr(at, table.find('}', at) - at + 1));
+    EXPECT_EQ(rows, (std::vector<std::string>{
+                        "{0x001000, routine_001000}", "{0x001FA0, routine_001FA0}",
+                        "{0x002F40, routine_002F40}", "{0x00332C, routine_00332C}",
+                        "{0x003330, routine_00332C}", "{0x0042CC, routine_0042CC}"}));
     for (const char* game : {"integ_native_longrun", "integ_quillon"}) {
         SCOPED_TRACE(game);
         shot_run s = integ_run_shot_game(game, "longrun", 10);

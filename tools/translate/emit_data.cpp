@@ -124,7 +124,7 @@ void emit_movem(void)
             std::string v = emit_read_mem(size, a);
             emit_line("%s = %s;", emit_reg(i).c_str(), emit_sign_extend(v, size).c_str());
         } else if (size == 4) {
-            emit_write_long(a, emit_reg(i));
+            emit_write_mem(4, a, emit_reg(i));
         } else {
             emit_write_mem(2, a, emit_reg(i) + " & 0xFFFFu");
         }

@@ -10,7 +10,7 @@
 
 // ---- liveness ------------------------------------------------------------------------------
 
-uint8_t condition_flags(int cc)
+static uint8_t condition_flags(int cc)
 {
     static const uint8_t f[16] = {0,         0,         F_C | F_Z, F_C | F_Z, F_C,       F_C,
                                   F_Z,       F_Z,       F_V,       F_V,       F_N,       F_N,
@@ -19,7 +19,8 @@ uint8_t condition_flags(int cc)
     return f[cc & 15];
 }
 
-bool insn_bank_exit(const insn* in, bool bank_window)
+// Whether an instruction of a bank-window routine may end it by a write to the bank register.
+static bool insn_bank_exit(const insn* in, bool bank_window)
 {
     return bank_window && in->writes_memory;
 }
@@ -176,7 +177,7 @@ bool emit_need(uint8_t f)
     return (emit.needed & f) != 0;
 }
 
-std::string emit_top_bit(const std::string& v, int size)
+static std::string emit_top_bit(const std::string& v, int size)
 {
     return emit_fmt("(uint8_t)(((%s) >> %d) & 1u)", v.c_str(), size_bits(size) - 1);
 }
@@ -188,7 +189,7 @@ void emit_flags_nz(const std::string& r, int size)
 }
 
 // N and Z of r where a later instruction reads them.
-void emit_needed_nz(const std::string& r, int size)
+static void emit_needed_nz(const std::string& r, int size)
 {
     if (emit_need(F_N))
         emit_line("cpu_state.n = %s;", emit_top_bit(r, size).c_str());

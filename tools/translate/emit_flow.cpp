@@ -4,16 +4,16 @@
 #include "bus/bus.h"
 #include "tools/translate/emit_internal.h"
 
-void emit_leave_to(uint32_t pc)
-{
-    emit_leave_computed(emit_hex(pc));
-}
-
-void emit_leave_computed(const std::string& pc)
+static void emit_leave_computed(const std::string& pc)
 {
     emit.uses_leave = true;
     emit_line("cpu_state.pc = %s;", pc.c_str());
     emit_line("goto leave;");
+}
+
+void emit_leave_to(uint32_t pc)
+{
+    emit_leave_computed(emit_hex(pc));
 }
 
 void emit_raise(uint32_t vector, uint32_t return_pc)
@@ -24,7 +24,7 @@ void emit_raise(uint32_t vector, uint32_t return_pc)
     emit_line("goto raise;");
 }
 
-void emit_write_sr_and_leave(const std::string& sr, uint32_t next_pc)
+static void emit_write_sr_and_leave(const std::string& sr, uint32_t next_pc)
 {
     emit.uses_write_sr = true;
     emit_line("sr_value = (uint16_t)(%s);", sr.c_str());
@@ -266,11 +266,6 @@ static int branch_to(uint32_t target)
     }
     emit_line("goto L_%06X;", target);
     return wait;
-}
-
-void emit_branch_to(uint32_t target)
-{
-    branch_to(target);
 }
 
 static void emit_bcc(void)

@@ -4,6 +4,7 @@
 // entry and `write_sr` for status-register writes, both of which leave at once.
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "m68k.h"
@@ -77,6 +78,11 @@ static bool bra_to_next(const insn* in, const insn* next)
 // between, or out when the routine does not hold it.
 static void emit_way_on(const insn* in, const insn* next_block)
 {
+    // The flag liveness took the bank exit from the decode's writes_memory: the two must agree.
+    if ((emit.bank_leave || emit.block_bank_checks) && !in->writes_memory) {
+        std::fprintf(stderr, "fatal: the write at $%06X is not one the decode expects\n", in->addr);
+        std::abort();
+    }
     if (emit.bank_leave) {
         emit_leave_to(in->next);
     } else if (emit.block_bank_checks) {
@@ -170,7 +176,6 @@ std::string emit_routine(const routine_plan* plan, const std::map<uint32_t, insn
     emit.body.clear();
     emit.temp = 0;
     emit.helper_memory = plan->helper_memory;
-    emit.plan = plan;
     emit.code = code;
     emit.kinds = kinds;
     emit.regs_used = 0;

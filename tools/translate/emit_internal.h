@@ -28,7 +28,6 @@ struct emit_routine_state {
     int depth;                      // braces open in the current block
     int temp;                       // temporaries are numbered within the routine
     int helper_memory;              // byte reads and writes and word writes through the kinds
-    const routine_plan* plan;
     const std::map<uint32_t, insn>* code;
     std::set<uint32_t> held;        // addresses of the routine's blocks
     std::set<uint32_t> labels;      // blocks that carry a label
@@ -75,14 +74,11 @@ void emit_set_dreg(int r, int size, const std::string& value);
 std::string emit_value_temp(const std::string& expr);
 std::string emit_sign_extend(const std::string& v, int size);
 
-// The counter stored for a call that can reach a device; A7 stored before and taken back after
-// a stack kind.
-void emit_sync_cycles(void);
+// Memory through the inline path or the kinds, the counter stored before every call that can
+// reach a device; the stack kinds with A7 stored before and taken back after.
 std::string emit_read_mem(int size, const std::string& address);
-void emit_touch_mem(int size, const std::string& address); // the access, its value unused
 void emit_write_mem(int size, const std::string& address, const std::string& value);
 void emit_write_long_low_first(const std::string& address, const std::string& value);
-void emit_write_long(const std::string& address, const std::string& value);
 void emit_push32(const std::string& value);
 std::string emit_pop32(void);
 
@@ -108,9 +104,7 @@ std::string emit_index_term(uint16_t ext);
 std::map<uint32_t, uint8_t> flags_needed(const routine_plan* plan, const std::set<uint32_t>& held,
                                          bool bank_window);
 bool emit_need(uint8_t f);
-std::string emit_top_bit(const std::string& v, int size);
 void emit_flags_nz(const std::string& r, int size);
-void emit_needed_nz(const std::string& r, int size);
 void emit_logic_flags(const std::string& r, int size);
 std::string emit_logic_result(const std::string& r, int size);
 std::string emit_add_result(const std::string& s, const std::string& d, int size);
@@ -121,16 +115,10 @@ std::string emit_subx_result(const std::string& s, const std::string& d, int siz
 std::string emit_neg_result(const std::string& v, int size);
 std::string emit_negx_result(const std::string& v, int size);
 std::string emit_condition(int cc);
-uint8_t condition_flags(int cc);
-// Whether an instruction of a bank-window routine may end it by a write to the bank register.
-bool insn_bank_exit(const insn* in, bool bank_window);
 
 // ---- leaving and branching (emit_flow.cpp) ----
 void emit_leave_to(uint32_t pc);
-void emit_leave_computed(const std::string& pc);
-void emit_branch_to(uint32_t target);
 void emit_raise(uint32_t vector, uint32_t return_pc);
-void emit_write_sr_and_leave(const std::string& sr, uint32_t next_pc);
 // Emits the instruction if it is a control-flow or status-register form; false otherwise.
 bool emit_control(void);
 
@@ -138,9 +126,7 @@ bool emit_control(void);
 // Emits the instruction if it is a data operation; false otherwise.
 bool emit_data(void);
 bool emit_shift(void);
-// The shift or rotate kinds and forms, shared with the memory shift.
-std::string emit_shift_value(int type, bool left, int size, const std::string& value,
-                             const std::string& count, int constant_count);
+// The shift and rotate types as bits 3-4 of a register shift's opcode give them.
 enum { SH_AS, SH_LS, SH_ROX, SH_RO };
 
 #endif

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "bus/bus.h"
 #include "tools/translate/emit_internal.h"
 
 uint32_t size_mask(int size)
@@ -82,26 +83,26 @@ std::string emit_sign_extend(const std::string& v, int size)
 
 // ---- memory ------------------------------------------------------------------------------
 
-void emit_sync_cycles(void)
+static void emit_sync_cycles(void)
 {
     emit_line("cpu_state.cycles = cyc;");
 }
 
-// Writes that may reach the bank register 0x2FFFF0-0x2FFFFF (all sixteen addresses are the
-// register, for bytes and words alike): a constant address is decided now, any other is tested
-// when the write is made.
+// Writes that may reach the bank register (bus_bank_register): a constant address is decided
+// now, any other is tested when the write is made.
 static void bank_check(const std::string& address, bool constant, uint32_t value)
 {
     if (!emit.bank_window)
         return;
     if (constant) {
-        if ((value & 0xFFFFF0u) == 0x2FFFF0u)
+        if (bus_bank_register(value))
             emit.bank_leave = true;
         return;
     }
     emit.uses_bank_written = true;
     emit.block_bank_checks++;
-    emit_line("if (((%s) & 0xFFFFF0u) == 0x2FFFF0u) bank_written = 1;", address.c_str());
+    emit_line("if (((%s) & %s) == %s) bank_written = 1;", address.c_str(),
+              emit_hex(BUS_BANK_REGISTER_MASK).c_str(), emit_hex(BUS_BANK_REGISTER).c_str());
 }
 
 bool emit_constant(const std::string& a, uint32_t* value)
@@ -168,7 +169,8 @@ std::string emit_read_mem(int size, const std::string& address)
     return v;
 }
 
-void emit_touch_mem(int size, const std::string& address)
+// The access alone, for a value that nobody reads.
+static void emit_touch_mem(int size, const std::string& address)
 {
     read_mem(size, address, "", false);
 }
@@ -234,11 +236,6 @@ void emit_write_long_low_first(const std::string& address, const std::string& va
 {
     write_word("(" + address + ") + 2u", "(" + value + ") & 0xFFFFu");
     write_word(address, "(" + value + ") >> 16");
-}
-
-void emit_write_long(const std::string& address, const std::string& value)
-{
-    emit_write_mem(4, address, value);
 }
 
 void emit_push32(const std::string& value)

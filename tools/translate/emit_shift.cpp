@@ -118,7 +118,8 @@ static std::string shift_result_only(int type, bool left, int size, const std::s
     return t;
 }
 
-std::string emit_shift_value(int type, bool left, int size, const std::string& value,
+// The shift or rotate of value by count (a constant count also in constant_count, else 0).
+static std::string emit_shift_value(int type, bool left, int size, const std::string& value,
                              const std::string& count, int constant_count)
 {
     uint8_t defined = F_NZVC | (type != SH_RO ? F_X : 0);

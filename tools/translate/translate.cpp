@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -479,8 +478,9 @@ std::string descriptor_source(const game_descriptor* g, uint64_t digest)
     s += "    },\n    " + quoted(g->fix_rom) + ",\n    " + quoted(g->sound_rom) + ",\n    {";
     for (int i = 0; i < 8 && g->sample_roms[i]; i++)
         s += (i ? ", " : "") + quoted(g->sample_roms[i]);
-    std::snprintf(b, sizeof b, "},\n    %u,\n    0x%016llXull, // %s\n};\n", g->fix_bank_type,
-                  (unsigned long long)digest, "the code the routines were translated from");
+    std::snprintf(b, sizeof b,
+                  "},\n    %u,\n    0x%016llXull, // the code the routines were translated from\n};\n",
+                  g->fix_bank_type, (unsigned long long)digest);
     return s + b;
 }
 
