@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Configures the source tree for a translated game whose misses list is missing: the
 # configuration fails with one line that names the list (a build would otherwise stop at make's
-# "No rule to make target"). A list that exists configures.
+# "No rule to make target"). A list that exists configures, and the game's generated units are
+# compiled without warnings as errors.
 # Usage: game_misses_test.sh SOURCE-DIR
 set -u
 source=$1
@@ -34,5 +35,9 @@ configure relative "own.misses"
 
 configure listed "$tmp/listed.misses"
 [ $? -eq 0 ] || { echo "FAIL a list that exists:"; cat "$tmp/err"; fail=1; }
+# The generated units of a user's ROM set never turn a warning into an error.
+flags="$tmp/listed/generated/tessaroc/CMakeFiles/quillon.dir/flags.make"
+grep -q -- "-Wno-error" "$flags" 2>/dev/null \
+  || { echo "FAIL the game's generated units are compiled with warnings as errors"; fail=1; }
 [ "$fail" -eq 0 ] && echo "ok"
 exit $fail
